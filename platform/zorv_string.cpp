@@ -1,0 +1,255 @@
+#include "zorv_string.h"
+
+#include <climits>
+#include <cstring>
+#include <new>
+
+#include "decimal_format.h"
+#include "zorv_string_allocator.h"
+
+namespace {
+
+unsigned int checkedSum(unsigned int a, unsigned int b) {
+    if (a > UINT_MAX - 1 - b) throw std::bad_alloc();
+    return a + b;
+}
+
+unsigned int textLength(const char* text) noexcept {
+    return text ? static_cast<unsigned int>(std::strlen(text)) : 0;
+}
+
+bool isMarker(const char* position, const char* end) noexcept {
+    return position[0] == '%' && position + 1 < end && position[1] >= '1' && position[1] <= '9';
+}
+
+}  // namespace
+
+zorv_string::zorv_string() noexcept : data_(inline_), length_(0), capacity_(kInlineCapacity) {
+    inline_[0] = '\0';
+}
+
+zorv_string::zorv_string(const char* text) : zorv_string() { assign(text, textLength(text)); }
+
+zorv_string::zorv_string(const char* text, unsigned int length) : zorv_string() { assign(text, length); }
+
+zorv_string::zorv_string(int value, char fill, unsigned int width, int base) : zorv_string() {
+    char digits[zorv_format::kMaxIntDigits];
+    const unsigned int count = zorv_format::formatInt(value, base, digits);
+    const unsigned int padding = width > count ? width - count : 0;
+    reserve(checkedSum(padding, count));
+    std::memset(data_, fill ? fill : ' ', padding);
+    std::memcpy(data_ + padding, digits, count);
+    length_ = padding + count;
+    data_[length_] = '\0';
+}
+
+zorv_string::zorv_string(const zorv_string& other) : zorv_string() { assign(other.data_, other.length_); }
+
+zorv_string::zorv_string(zorv_string&& other) noexcept : zorv_string() { *this = static_cast<zorv_string&&>(other); }
+
+zorv_string::~zorv_string() {
+    if (!isInline()) zorv_string_detail::release(data_);
+}
+
+zorv_string& zorv_string::operator=(const zorv_string& other) {
+    if (this != &other) assign(other.data_, other.length_);
+    return *this;
+}
+
+zorv_string& zorv_string::operator=(zorv_string&& other) noexcept {
+    if (this == &other) return *this;
+    if (other.isInline()) {
+        std::memcpy(data_, other.data_, other.length_ + 1);
+        length_ = other.length_;
+    } else {
+        if (!isInline()) zorv_string_detail::release(data_);
+        data_ = other.data_;
+        length_ = other.length_;
+        capacity_ = other.capacity_;
+        other.data_ = other.inline_;
+        other.capacity_ = kInlineCapacity;
+    }
+    other.length_ = 0;
+    other.data_[0] = '\0';
+    return *this;
+}
+
+zorv_string& zorv_string::operator=(const char* text) {
+    assign(text, textLength(text));
+    return *this;
+}
+
+zorv_string& zorv_string::operator+=(const zorv_string& other) { return append(other.data_, other.length_); }
+
+zorv_string& zorv_string::operator+=(const char* text) { return append(text, textLength(text)); }
+
+zorv_string& zorv_string::append(const char* text, unsigned int length) {
+    if (length == 0) return *this;
+    const unsigned int needed = checkedSum(length_, length);
+    if (needed > capacity_) {
+        unsigned int capacity = capacity_ < UINT_MAX / 2 ? capacity_ * 2 : needed;
+        if (capacity < needed) capacity = needed;
+        // The text may lie inside our own buffer: copy it before the old buffer goes.
+        char* grown = static_cast<char*>(zorv_string_detail::allocate(std::size_t(capacity) + 1));
+        std::memcpy(grown, data_, length_);
+        std::memcpy(grown + length_, text, length);
+        if (!isInline()) zorv_string_detail::release(data_);
+        data_ = grown;
+        capacity_ = capacity;
+    } else {
+        std::memmove(data_ + length_, text, length);
+    }
+    length_ = needed;
+    data_[length_] = '\0';
+    return *this;
+}
+
+void zorv_string::reserve(unsigned int capacity) {
+    if (capacity > capacity_) growTo(capacity);
+}
+
+void zorv_string::growTo(unsigned int capacity) {
+    checkedSum(capacity, 0);
+    char* grown = static_cast<char*>(zorv_string_detail::allocate(std::size_t(capacity) + 1));
+    std::memcpy(grown, data_, length_ + 1);
+    if (!isInline()) zorv_string_detail::release(data_);
+    data_ = grown;
+    capacity_ = capacity;
+}
+
+void zorv_string::assign(const char* text, unsigned int length) {
+    if (length > capacity_) {
+        char* fresh = static_cast<char*>(zorv_string_detail::allocate(std::size_t(checkedSum(length, 0)) + 1));
+        std::memcpy(fresh, text, length);
+        if (!isInline()) zorv_string_detail::release(data_);
+        data_ = fresh;
+        capacity_ = length;
+    } else if (length != 0) {
+        std::memmove(data_, text, length);
+    }
+    length_ = length;
+    data_[length_] = '\0';
+}
+
+int zorv_string::toInt() const noexcept {
+    const char* position = data_;
+    bool negative = false;
+    if (*position == '+' || *position == '-') negative = *position++ == '-';
+    if (*position == '\0') return 0;
+    long long value = 0;
+    for (; *position; ++position) {
+        if (*position < '0' || *position > '9') return 0;
+        value = value * 10 + (*position - '0');
+        if (value > static_cast<long long>(INT_MAX) + 1) return 0;
+    }
+    if (negative) value = -value;
+    if (value > INT_MAX || value < INT_MIN) return 0;
+    if (position != data_ + length_) return 0;  // an embedded NUL is not part of a number
+    return static_cast<int>(value);
+}
+
+zorv_string zorv_string::arg(const zorv_string& value) const {
+    const zorv_string* values[] = {&value};
+    return args(values, 1);
+}
+
+zorv_string zorv_string::arg(int value, char fill, unsigned int width, int base) const {
+    return arg(zorv_string(value, fill, width, base));
+}
+
+zorv_string zorv_string::args(const zorv_string* const* values, unsigned int count) const {
+    const char* const end = data_ + length_;
+    // slotOf[d] is the position in `values` of the text that replaces marker %d.
+    int slotOf[10];
+    bool present[10] = {};
+    for (const char* p = data_; p < end; ++p) {
+        if (isMarker(p, end)) present[p[1] - '0'] = true;
+    }
+    unsigned int next = 0;
+    for (int digit = 1; digit <= 9; ++digit) {
+        slotOf[digit] = -1;
+        if (present[digit] && next < count) slotOf[digit] = static_cast<int>(next++);
+    }
+    if (next == 0) return *this;
+
+    unsigned int total = 0;
+    for (const char* p = data_; p < end; ++p) {
+        if (isMarker(p, end) && slotOf[p[1] - '0'] >= 0) {
+            total = checkedSum(total, values[slotOf[p[1] - '0']]->length_);
+            ++p;
+        } else {
+            total = checkedSum(total, 1);
+        }
+    }
+    zorv_string result;
+    result.reserve(total);
+    const char* copiedUpTo = data_;
+    for (const char* p = data_; p < end; ++p) {
+        if (!isMarker(p, end)) continue;
+        const int slot = slotOf[p[1] - '0'];
+        if (slot < 0) continue;
+        result.append(copiedUpTo, static_cast<unsigned int>(p - copiedUpTo));
+        result.append(values[slot]->data_, values[slot]->length_);
+        ++p;
+        copiedUpTo = p + 1;
+    }
+    result.append(copiedUpTo, static_cast<unsigned int>(end - copiedUpTo));
+    return result;
+}
+
+int zorv_string::split(char separator, zorv_string& before, zorv_string& after) const {
+    const void* found = std::memchr(data_, separator, length_);
+    if (!found) {
+        zorv_string whole(*this);
+        before = static_cast<zorv_string&&>(whole);
+        after = zorv_string();
+        return -1;
+    }
+    const unsigned int position = static_cast<unsigned int>(static_cast<const char*>(found) - data_);
+    zorv_string head(data_, position);
+    zorv_string tail(data_ + position + 1, length_ - position - 1);
+    before = static_cast<zorv_string&&>(head);
+    after = static_cast<zorv_string&&>(tail);
+    return static_cast<int>(position);
+}
+
+const zorv_string operator+(const zorv_string& left, const zorv_string& right) {
+    zorv_string joined;
+    joined.reserve(checkedSum(left.length(), right.length()));
+    joined.append(left.c_str(), left.length());
+    joined.append(right.c_str(), right.length());
+    return joined;
+}
+
+const zorv_string operator+(const zorv_string& left, const char* right) {
+    const unsigned int rightLength = textLength(right);
+    zorv_string joined;
+    joined.reserve(checkedSum(left.length(), rightLength));
+    joined.append(left.c_str(), left.length());
+    joined.append(right, rightLength);
+    return joined;
+}
+
+const zorv_string operator+(const char* left, const zorv_string& right) {
+    const unsigned int leftLength = textLength(left);
+    zorv_string joined;
+    joined.reserve(checkedSum(leftLength, right.length()));
+    joined.append(left, leftLength);
+    joined.append(right.c_str(), right.length());
+    return joined;
+}
+
+bool operator==(const zorv_string& left, const zorv_string& right) noexcept {
+    return left.length() == right.length() && std::memcmp(left.c_str(), right.c_str(), left.length()) == 0;
+}
+
+bool operator==(const zorv_string& left, const char* right) noexcept {
+    const unsigned int rightLength = textLength(right);
+    return left.length() == rightLength && std::memcmp(left.c_str(), right ? right : "", rightLength) == 0;
+}
+
+bool operator==(const zorv_string& left, int right) noexcept {
+    char digits[zorv_format::kMaxIntDigits];
+    const unsigned int count = zorv_format::formatInt(right, 10, digits);
+    return left.length() == count && std::memcmp(left.c_str(), digits, count) == 0;
+}

@@ -1,0 +1,81 @@
+#include "zorv_script_helper.h"
+
+#include <cstdint>
+#include <cstring>
+
+// The script library's signature in the module's initialised data. No code reads it;
+// `used` keeps it in the image.
+__attribute__((used)) char zorv_script_helper_signature[] =
+    "ZORV_SIG,name=zorv_script_helper,type=LIB,version=4.8.6.0,date=16/06/2017,author=PanelScriptTeam";
+
+zorv_script_helper::zorv_script_helper(zorv_client_callback* hostCallback, const char* path)
+    : host(hostCallback), scriptPath(), alarmHandling(false) {
+    scriptPath = path;
+}
+
+#if !ZORV_MSVC_TABLE
+void* zorv_script_helper::scalarDeletingDestructor(unsigned flags) {
+    void* const self = this;
+    if (flags & 1u) {
+        delete this;
+    } else {
+        this->~zorv_script_helper();
+    }
+    return self;
+}
+#endif
+
+zorv_script_helper::~zorv_script_helper() { sendAS(); }
+
+void zorv_script_helper::sendAS() { send("AS"); }
+
+char* zorv_script_helper::send(const char* command) {
+    if (!host) return nullptr;
+    return host->notify(const_cast<char*>(command), NOTIFY_COMMAND);
+}
+
+void zorv_script_helper::onIntegerEvent(int&) {}
+
+void zorv_script_helper::onRecordEvent(record_notify&) {}
+
+char* zorv_script_helper::notify(void* payload, int kind) {
+    switch (kind) {
+        case NOTIFY_STATUS: {
+            status_notify event(payload);
+            onStatusEvent(event);
+            return nullptr;
+        }
+        case NOTIFY_CONTROL: {
+            control_notify event(payload);
+            if (!(alarmHandling && filterAlarmEvent(event))) onControlEvent(event);
+            return nullptr;
+        }
+        case NOTIFY_PARENT: {
+            const parsed_command command(static_cast<const char*>(payload));
+            parent_notify event(&command);
+            const zorv_string reply = onParentCommand(event);
+            if (reply.length() == 0) return nullptr;
+            char* const buffer = new char[reply.length() + 1];
+            std::memcpy(buffer, reply.c_str(), reply.length() + 1);
+            return buffer;
+        }
+        case NOTIFY_POINTER:
+            onPointerEvent(payload);
+            return nullptr;
+        case NOTIFY_RELEASE:
+            delete[] static_cast<char*>(payload);
+            return nullptr;
+        case NOTIFY_RECORD: {
+            record_notify event(payload);
+            onRecordEvent(event);
+            return nullptr;
+        }
+        case NOTIFY_INTEGER: {
+            int value = static_cast<int>(reinterpret_cast<std::intptr_t>(payload));
+            onIntegerEvent(value);
+            return nullptr;
+        }
+        default:
+            return nullptr;
+    }
+}

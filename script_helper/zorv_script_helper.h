@@ -1,0 +1,106 @@
+// zorv_script_helper: the base class of every panel script.
+//
+// It keeps the host's callback object (may be null; not owned), the path given at
+// load and the alarm-handling switch; turns each host notify call into one typed
+// handler call; builds every command a script sends; and sends "AS" to the host when
+// it is destroyed, after the derived destructor and before its own fields go.
+//
+// Table order, which the host relies on: destructor, notify, then onControlEvent,
+// onStatusEvent, onParentCommand, onIntegerEvent, onPointerEvent, onRecordEvent.
+//
+// Commands: each builder composes one text and passes it to host->notify with
+// NOTIFY_COMMAND; the text is valid only during that call. Without a host nothing is
+// sent. Replies to TG and XI are copied and handed back with NOTIFY_RELEASE exactly
+// once, on every path; other replies are not handed back. Argument texts are placed
+// into commands unchanged: nothing is escaped, and markers such as "%1" inside an
+// argument are never substituted.
+//
+// Failures: nothing here catches. A failed allocation (std::bad_alloc) propagates out
+// of notify, or out of the constructor, after every temporary of that call is freed.
+#pragma once
+
+#include "parsed_command.h"
+#include "zorv_client_callback.h"
+#include "zorv_records.h"
+#include "zorv_string.h"
+#include "zorv_stringlist.h"
+
+class zorv_script_helper : public zorv_client_callback {
+public:
+    zorv_script_helper(zorv_client_callback* hostCallback, const char* path);
+    zorv_script_helper(const zorv_script_helper&) = delete;
+    zorv_script_helper& operator=(const zorv_script_helper&) = delete;
+
+#if ZORV_MSVC_TABLE
+    ~zorv_script_helper() override;
+#else
+    void* scalarDeletingDestructor(unsigned flags) override;
+#endif
+
+    // The dispatcher. Kinds outside 1 to 7 call nothing. The result is a reply buffer
+    // of length + 1 bytes for NOTIFY_PARENT with a non-empty reply (the host hands it
+    // back with NOTIFY_RELEASE), and null otherwise.
+    char* notify(void* payload, int kind) override;
+
+    virtual void onControlEvent(control_notify& event) = 0;
+    virtual int onStatusEvent(status_notify& event) = 0;  // the result is discarded
+    virtual zorv_string onParentCommand(parent_notify& event) = 0;
+    virtual void onIntegerEvent(int& value);
+    virtual void onPointerEvent(void* pointer) = 0;
+    virtual void onRecordEvent(record_notify& event);
+
+#if !ZORV_MSVC_TABLE
+    // Declared after the handlers so that GCC's two destructor entries come last.
+    virtual ~zorv_script_helper();
+#endif
+
+    // Panel commands. panelShow: PS 'PANEL' '[PATH/]FILE' ['EXTRA']; true when the host
+    // answered non-null, or when there is no host. The reply is not handed back.
+    bool panelShow(const zorv_string& panel, const zorv_string& file, const zorv_string& extra);
+    // TP 'PROPERTY=VALUE' 'PANEL' 'CONTROL'.
+    void textPut(const zorv_string& property, const zorv_string& value, const zorv_string& panel,
+                 const zorv_string& control);
+    // TG 'PANEL' 'CONTROL' 'PROPERTY'. `out` gets the value behind "PROPERTY=", or the
+    // whole reply for the property "all"; empty without a host, without a reply, or
+    // when the reply names another property (then a message goes to debugTrace).
+    void textGet(const zorv_string& property, const zorv_string& panel, const zorv_string& control,
+                 zorv_string& out);
+    // XI 'PANEL' 'FILTER'. The identifiers the host answered, comma-separated, in its
+    // order; empty without a host or without a reply.
+    zorv_stringlist listControls(const zorv_string& panel, const zorv_string& filter);
+    // Fills %1 to %9 of `format` with the arguments in one pass (an argument holding a
+    // marker keeps it) and writes the result to the debugger output, with no line end.
+    void debugTrace(const zorv_string& format, const zorv_string& a1, const zorv_string& a2,
+                    const zorv_string& a3, const zorv_string& a4, const zorv_string& a5,
+                    const zorv_string& a6, const zorv_string& a7, const zorv_string& a8,
+                    const zorv_string& a9);
+
+    // Device commands. The range commands are formatted into a 32-byte area on the
+    // stack and allocate nothing. When the three numbers need more than 26 characters
+    // (20 with 'ADD'), the command does not fit and is not sent at all: a cut command
+    // could address another device or index.
+    void sendRR(int device, int first, int last, bool add);
+    void sendRP(int device, int first, int last);
+    void sendIR(int device, int first, int last, bool add);
+    void sendIP(int device, int first, int last);
+    // IW DEVICE 'TEXT' INDEX FLAG. A text longer than 256 characters first writes a
+    // warning to the debugger output (even without a host) and is still sent whole.
+    void sendIW(int device, const zorv_string& text, int index, bool flag);
+
+    // Applies `action` to every alarm control ("alm_...") of panel 1.
+    void alarmActionAll(const zorv_string& action);
+
+    void sendAS();
+
+protected:
+    zorv_client_callback* const host;
+    zorv_string scriptPath;
+    bool alarmHandling;
+
+private:
+    // Sends `command` and returns the host's reply (null without a host).
+    char* send(const char* command);
+    void sendRange(const char* mnemonic, int device, int first, int last, bool add);
+    // The bulk alarm filter; true when it consumed the event.
+    bool filterAlarmEvent(control_notify& event);
+};

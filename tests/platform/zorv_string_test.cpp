@@ -1,0 +1,202 @@
+#include "zorv_string.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+namespace {
+
+std::string str(const zorv_string& text) { return std::string(text.c_str(), text.length()); }
+
+TEST(ZorvString, ConstructionAndConversion) {
+    EXPECT_EQ(str(zorv_string()), "");
+    EXPECT_EQ(str(zorv_string("abc")), "abc");
+    EXPECT_EQ(str(zorv_string(static_cast<const char*>(nullptr))), "");
+    EXPECT_EQ(zorv_string("abc").length(), 3u);
+    const zorv_string text("it's 'quoted'");
+    EXPECT_STREQ(static_cast<const char*>(text), "it's 'quoted'");
+}
+
+TEST(ZorvString, NumberConstructor) {
+    struct row {
+        int value;
+        char fill;
+        unsigned width;
+        int base;
+        const char* expected;
+    };
+    const row rows[] = {
+        {0, 0, 0, 10, "0"},          {1, 0, 0, 10, "1"},       {121, 0, 0, 10, "121"},
+        {-3, 0, 0, 10, "-3"},        {INT_MAX, 0, 0, 10, "2147483647"},
+        {INT_MIN, 0, 0, 10, "-2147483648"},                    {255, 0, 0, 16, "ff"},
+        {5, 0, 0, 2, "101"},         {7, '0', 3, 10, "007"},   {7, 0, 3, 10, "  7"},
+        {-7, '*', 4, 10, "**-7"},    {12, 0, 1, 10, "12"},     {10, 0, 0, 99, "10"},
+    };
+    for (const row& r : rows) {
+        EXPECT_EQ(str(zorv_string(r.value, r.fill, r.width, r.base)), r.expected) << r.value << " base " << r.base;
+    }
+}
+
+TEST(ZorvString, ValueSemantics) {
+    zorv_string original("first");
+    zorv_string copy(original);
+    copy += zorv_string("-changed");
+    EXPECT_EQ(str(original), "first");
+    EXPECT_EQ(str(copy), "first-changed");
+
+    zorv_string assigned;
+    assigned = original;
+    original = "second";
+    EXPECT_EQ(str(assigned), "first");
+
+    assigned = assigned;  // NOLINT: self-assignment must keep the text
+    EXPECT_EQ(str(assigned), "first");
+
+    const std::string longText(100, 'x');
+    zorv_string heap(longText.c_str());
+    heap = heap;  // NOLINT
+    EXPECT_EQ(str(heap), longText);
+    heap = heap.c_str() + 10;  // assignment from its own characters
+    EXPECT_EQ(str(heap), std::string(90, 'x'));
+
+    zorv_string moved(static_cast<zorv_string&&>(heap));
+    EXPECT_EQ(str(moved), std::string(90, 'x'));
+    EXPECT_EQ(str(heap), "");
+
+    assigned = static_cast<const char*>(nullptr);
+    EXPECT_EQ(str(assigned), "");
+}
+
+TEST(ZorvString, LongTextsSurviveCopiesAndJoins) {
+    std::string reference(1 << 20, '\0');
+    for (std::size_t i = 0; i < reference.size(); ++i) reference[i] = static_cast<char>('a' + i % 26);
+    const zorv_string big(reference.c_str());
+    ASSERT_EQ(big.length(), reference.size());
+    const zorv_string copy(big);
+    EXPECT_EQ(str(copy), reference);
+    const zorv_string joined = big + "'" + big;
+    EXPECT_EQ(str(joined), reference + "'" + reference);
+
+    zorv_string grown;
+    for (int i = 0; i < 1000; ++i) grown += zorv_string("0123456789");
+    EXPECT_EQ(grown.length(), 10000u);
+    grown += grown;  // appending itself
+    EXPECT_EQ(grown.length(), 20000u);
+    EXPECT_EQ(str(grown).substr(9995, 10), "5678901234");
+}
+
+TEST(ZorvString, JoinOperators) {
+    const zorv_string a("ab");
+    EXPECT_EQ(str(a + zorv_string("cd")), "abcd");
+    EXPECT_EQ(str(a + "cd"), "abcd");
+    EXPECT_EQ(str("cd" + a), "cdab");
+    EXPECT_EQ(str(a + static_cast<const char*>(nullptr)), "ab");
+    EXPECT_EQ(str(zorv_string() + ""), "");
+}
+
+TEST(ZorvString, Equality) {
+    EXPECT_TRUE(zorv_string("abc") == "abc");
+    EXPECT_FALSE(zorv_string("abc") == "Abc");
+    EXPECT_FALSE(zorv_string("abc") == "abcd");
+    EXPECT_TRUE(zorv_string() == "");
+    EXPECT_TRUE(zorv_string() == static_cast<const char*>(nullptr));
+    EXPECT_TRUE(zorv_string("x") == zorv_string("x"));
+    EXPECT_FALSE(zorv_string("x") == zorv_string("y"));
+
+    struct row {
+        const char* text;
+        int number;
+        bool equal;
+    };
+    const row rows[] = {
+        {"1", 1, true},   {"121", 121, true}, {"-3", -3, true}, {"01", 1, false}, {"+1", 1, false},
+        {"1 ", 1, false}, {"", 0, false},     {"0", 0, true},   {"-2147483648", INT_MIN, true},
+    };
+    for (const row& r : rows) EXPECT_EQ(zorv_string(r.text) == r.number, r.equal) << r.text << " vs " << r.number;
+}
+
+TEST(ZorvString, ToIntAcceptsOnlyWholeDecimalNumbers) {
+    struct row {
+        const char* text;
+        int value;
+    };
+    const row rows[] = {
+        {"0", 0},       {"7", 7},          {"4", 4},           {"-3", -3},     {"+5", 5},
+        {"121", 121},   {"2147483647", INT_MAX},               {"-2147483648", INT_MIN},
+        {"2147483648", 0}, {"-2147483649", 0}, {"99999999999999999999", 0},
+        {"", 0},        {"-", 0},          {"+", 0},           {"abc", 0},     {"12abc", 0},
+        {"a12", 0},     {" 12", 0},        {"12 ", 0},         {"1.5", 0},     {"--1", 0},
+    };
+    for (const row& r : rows) {
+        const zorv_string text(r.text);
+        EXPECT_EQ(text.toInt(), r.value) << '"' << r.text << '"';
+        EXPECT_EQ(static_cast<int>(text), r.value) << '"' << r.text << '"';
+    }
+}
+
+TEST(ZorvString, ArgFillsTheLowestMarkerLeft) {
+    struct row {
+        const char* format;
+        const char* value;
+        const char* expected;
+    };
+    const row rows[] = {
+        {"XI '%1' '%2'", "1", "XI '1' '%2'"},
+        {"%2 then %1", "a", "%2 then a"},
+        {"%3 and %2", "a", "%3 and a"},
+        {"%1%1", "x", "xx"},
+        {"no marker", "", "no marker"},
+        {"no marker", "value", "no marker"},
+        {"%0 %a %", "v", "%0 %a %"},
+        {"100%", "v", "100%"},
+        {"%1", "", ""},
+        {"%1", "%2", "%2"},
+        {"%9", "nine", "nine"},
+    };
+    for (const row& r : rows) {
+        EXPECT_EQ(str(zorv_string(r.format).arg(zorv_string(r.value))), r.expected) << r.format;
+    }
+    EXPECT_EQ(str(zorv_string("' %1 %2").arg(3, 0, 0, 10).arg(0, 0, 0, 10)), "' 3 0");
+    EXPECT_EQ(str(zorv_string("IW %1 '").arg(-6, 0, 0, 10)), "IW -6 '");
+}
+
+TEST(ZorvString, ArgsInsertsValuesWithoutScanningThemAgain) {
+    const zorv_string panel("%2");
+    const zorv_string filter("x");
+    const zorv_string* values[] = {&panel, &filter};
+    EXPECT_EQ(str(zorv_string("XI '%1' '%2'").args(values, 2)), "XI '%2' 'x'");
+
+    const zorv_string a("A"), b("B"), c("C");
+    const zorv_string* three[] = {&a, &b, &c};
+    EXPECT_EQ(str(zorv_string("%3-%1-%2-%1").args(three, 3)), "C-A-B-A");
+    EXPECT_EQ(str(zorv_string("%5 %7").args(three, 3)), "A B");
+    EXPECT_EQ(str(zorv_string("%1 %2 %3 %4").args(three, 2)), "A B %3 %4");
+    EXPECT_EQ(str(zorv_string("plain").args(three, 3)), "plain");
+}
+
+TEST(ZorvString, SplitAtTheFirstSeparator) {
+    struct row {
+        const char* text;
+        const char* before;
+        const char* after;
+        int position;
+    };
+    const row rows[] = {
+        {"text=abc", "text", "abc", 4}, {"a=b=c", "a", "b=c", 1}, {"=v", "", "v", 0},
+        {"text=", "text", "", 4},       {"novalue", "novalue", "", -1}, {"", "", "", -1},
+    };
+    for (const row& r : rows) {
+        zorv_string before("stale"), after("stale");
+        EXPECT_EQ(zorv_string(r.text).split('=', before, after), r.position) << r.text;
+        EXPECT_EQ(str(before), r.before) << r.text;
+        EXPECT_EQ(str(after), r.after) << r.text;
+    }
+    zorv_string self("name=value");
+    zorv_string rest;
+    self.split('=', self, rest);
+    EXPECT_EQ(str(self), "name");
+    EXPECT_EQ(str(rest), "value");
+}
+
+}  // namespace

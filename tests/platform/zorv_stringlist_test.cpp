@@ -1,0 +1,67 @@
+#include "zorv_stringlist.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> items(const zorv_stringlist& list) {
+    std::vector<std::string> out;
+    for (zorv_stringlistIterator it = list.begin(); it != list.end(); ++it) out.emplace_back((*it).c_str());
+    return out;
+}
+
+using pieces = std::vector<std::string>;
+
+TEST(ZorvStringlist, SplitsAtTheSeparator) {
+    struct row {
+        const char* text;
+        pieces expected;
+    };
+    const row rows[] = {
+        {"", {}},
+        {"A1", {"A1"}},
+        {"A1,A2", {"A1", "A2"}},
+        {"a,,b", {"a", "", "b"}},
+        {"a,", {"a", ""}},
+        {",", {"", ""}},
+        {"alm_1,alm_2,alm_3", {"alm_1", "alm_2", "alm_3"}},
+    };
+    for (const row& r : rows) EXPECT_EQ(items(zorv_stringlist(zorv_string(r.text), ',')), r.expected) << r.text;
+}
+
+TEST(ZorvStringlist, IsAValueType) {
+    zorv_stringlist original(zorv_string("a,b,c"), ',');
+    zorv_stringlist copy(original);
+    EXPECT_EQ(items(copy), (pieces{"a", "b", "c"}));
+    zorv_stringlist assigned;
+    assigned = original;
+    assigned = assigned;  // NOLINT: self-assignment keeps the elements
+    original = zorv_stringlist();
+    EXPECT_EQ(items(assigned), (pieces{"a", "b", "c"}));
+    EXPECT_EQ(items(original), pieces{});
+    EXPECT_EQ(assigned.count(), 3u);
+    EXPECT_STREQ(assigned.at(1).c_str(), "b");
+}
+
+TEST(ZorvStringlist, IteratorIncrementMovesItself) {
+    const zorv_stringlist list(zorv_string("x,y"), ',');
+    zorv_stringlistIterator it = list.begin();
+    const zorv_stringlistIterator returned = ++it;
+    EXPECT_STREQ((*it).c_str(), "y");
+    EXPECT_FALSE(returned != it);
+    ++it;
+    EXPECT_FALSE(it != list.end());
+}
+
+TEST(ZorvStringlist, ManyLongElements) {
+    std::string text;
+    for (int i = 0; i < 1000; ++i) text += (i ? "," : "") + std::string("control_identifier_") + std::to_string(i);
+    const zorv_stringlist list(zorv_string(text.c_str()), ',');
+    ASSERT_EQ(list.count(), 1000u);
+    EXPECT_STREQ(list.at(999).c_str(), "control_identifier_999");
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+#include "parsed_command.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct expectation {
+    std::string input;
+    std::string name;
+    std::vector<std::string> parts;
+    bool hasValue;
+    std::string value;
+};
+
+std::string repeat(const std::string& piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+std::vector<std::string> xs(int count, const std::string& last = "x") {
+    std::vector<std::string> out(static_cast<std::size_t>(count), "x");
+    if (count > 0) out.back() = last;
+    return out;
+}
+
+bool pointsInto(const parsed_command& command, const char* pointer, std::size_t length) {
+    return pointer == parsed_command::emptyText ||
+           (pointer >= command.buffer && pointer <= command.buffer + length);
+}
+
+void checkParse(const expectation& e) {
+    SCOPED_TRACE("input: " + e.input);
+    const std::string before = e.input;
+    const parsed_command command(e.input.c_str());
+    EXPECT_EQ(e.input, before) << "the input must stay unchanged";
+    EXPECT_STREQ(command.name, e.name.c_str());
+    ASSERT_EQ(command.partCount, static_cast<int>(e.parts.size()));
+    for (int k = 0; k < MAX_COMMAND_PARTS; ++k) {
+        ASSERT_NE(command.parts[k], nullptr);
+        if (k < command.partCount) {
+            EXPECT_STREQ(command.parts[k], e.parts[static_cast<std::size_t>(k)].c_str()) << "part " << k;
+        } else {
+            EXPECT_EQ(command.parts[k], parsed_command::emptyText) << "part " << k;
+        }
+        EXPECT_TRUE(pointsInto(command, command.parts[k], e.input.size()));
+    }
+    EXPECT_EQ(command.hasValue, e.hasValue);
+    EXPECT_STREQ(command.value, e.value.c_str());
+    EXPECT_TRUE(pointsInto(command, command.name, e.input.size()));
+    EXPECT_TRUE(pointsInto(command, command.value, e.input.size()));
+    EXPECT_NE(command.buffer, e.input.c_str());
+}
+
+TEST(ParsedCommand, SplitsPathsAndValues) {
+    const expectation table[] = {
+        {"a", "a", {}, false, ""},
+        {"a.b.c", "a", {"b", "c"}, false, ""},
+        {".a", "", {"a"}, false, ""},
+        {"a.", "a", {""}, false, ""},
+        {"a..b", "a", {"", "b"}, false, ""},
+        {"=5", "", {}, true, "5"},
+        {"a=", "a", {}, true, ""},
+        {"a.b=c.d", "a", {"b"}, true, "c.d"},
+        {"a=b=c", "a", {}, true, "b=c"},
+        {"alarm=ack", "alarm", {}, true, "ack"},
+        {"x\x01\xff.y", "x\x01\xff", {"y"}, false, ""},
+        {"n" + repeat(".x", 33), "n", xs(32, "x.x"), false, ""},
+        {"n" + repeat(".x", 32), "n", xs(32), false, ""},
+        {"n" + repeat(".x", 32) + "=v", "n", xs(32, "x=v"), false, ""},
+        {"n" + repeat(".x", 31) + "=v", "n", xs(31), true, "v"},
+        {"n" + repeat(".x", 31) + ".=v", "n", xs(32, "=v"), false, ""},
+    };
+    for (const expectation& e : table) checkParse(e);
+
+    std::vector<std::string> dots(32, "");
+    dots.back() = repeat(".", 8);
+    checkParse({repeat(".", 40), "", dots, false, ""});
+}
+
+TEST(ParsedCommand, NullAndEmptyInputsAllocateNothing) {
+    for (const char* input : {static_cast<const char*>(nullptr), ""}) {
+        const parsed_command command(input);
+        EXPECT_EQ(command.name, parsed_command::emptyText);
+        EXPECT_EQ(command.value, parsed_command::emptyText);
+        EXPECT_EQ(command.partCount, 0);
+        EXPECT_FALSE(command.hasValue);
+        EXPECT_EQ(command.buffer, nullptr);
+        for (const char* part : command.parts) EXPECT_EQ(part, parsed_command::emptyText);
+    }
+}
+
+TEST(ParsedCommand, SeparatorsBecomeNulInItsOwnCopy) {
+    const char input[] = "a.b=c";
+    const parsed_command command(input);
+    ASSERT_NE(command.buffer, nullptr);
+    EXPECT_EQ(std::string(command.buffer, sizeof input), std::string("a\0b\0c\0", 6));
+    EXPECT_EQ(command.name, command.buffer);
+}
+
+TEST(ParsedCommand, FieldsKeepTheirOrder) {
+    EXPECT_LT(offsetof(parsed_command, name), offsetof(parsed_command, parts));
+    EXPECT_LT(offsetof(parsed_command, parts), offsetof(parsed_command, value));
+    EXPECT_LT(offsetof(parsed_command, value), offsetof(parsed_command, partCount));
+    EXPECT_LT(offsetof(parsed_command, partCount), offsetof(parsed_command, hasValue));
+    EXPECT_LT(offsetof(parsed_command, hasValue), offsetof(parsed_command, buffer));
+    EXPECT_EQ(sizeof(bool), 1u);
+    if (sizeof(void*) == 4) {
+        EXPECT_EQ(sizeof(parsed_command), 148u);
+        EXPECT_EQ(offsetof(parsed_command, buffer), 144u);
+    }
+}
+
+}  // namespace
