@@ -17,8 +17,12 @@ namespace {
 #  define ZORV_THISCALL
 #endif
 
+// GCC applies thiscall to plain function types too, but calls that pedantic.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"
 using destroy_entry = void*(ZORV_THISCALL*)(void* self, unsigned flags);
 using notify_entry = char*(ZORV_THISCALL*)(void* self, void* payload, int kind);
+#pragma GCC diagnostic pop
 
 void* const* tableOf(void* object) { return *static_cast<void* const* const*>(object); }
 

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# The test command: installs what a fresh machine lacks, then builds and runs every
+# suite: native, asan (AddressSanitizer + UndefinedBehaviorSanitizer) and mingw-i686
+# (real 32-bit PE files, run under Wine). Repeated runs rebuild only what changed.
+# Pass preset names to run only those, e.g. scripts/test-all.sh native.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+"$PWD/scripts/install-deps.sh"
+
+presets=("$@")
+[ ${#presets[@]} -eq 0 ] && presets=(native asan mingw-i686)
+
+for preset in "${presets[@]}"; do
+  echo "=== $preset: configure and build"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset"
+  if [ "$preset" = mingw-i686 ]; then
+    # Make the build's Wine prefix once, before test discovery runs under Wine.
+    build/mingw-i686/wine-run.sh cmd /c exit >/dev/null
+  fi
+  echo "=== $preset: test"
+  ctest --preset "$preset"
+done
+echo "=== all suites passed: ${presets[*]}"
