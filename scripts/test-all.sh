@@ -16,7 +16,7 @@ for preset in "${presets[@]}"; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"
   if [ "$preset" = mingw-i686 ]; then
-    # Make the build's Wine prefix once, before test discovery runs under Wine.
+    # Make the build's Wine prefix and start its server before tests run under Wine.
     build/mingw-i686/wine-run.sh cmd /c exit >/dev/null
   fi
   echo "=== $preset: test"
