@@ -1,0 +1,140 @@
+// Compiled with clang --target=i686-pc-windows-msvc -fno-rtti -fno-exceptions and no
+// C++ runtime: everything it needs beyond malloc and free is defined here.
+#include "msvc_host.h"
+#include "zorv_client_callback.h"
+
+static_assert(ZORV_MSVC_TABLE, "this host must see the MSVC table of zorv_client_callback");
+
+using size_type = decltype(sizeof 0);
+extern "C" void* malloc(size_type size);
+extern "C" void free(void* block);
+extern "C" int _purecall() { __builtin_trap(); }
+
+void* operator new(size_type size) { return malloc(size); }
+void operator delete(void* block) noexcept { free(block); }
+void operator delete(void* block, size_type) noexcept { free(block); }
+
+namespace {
+
+size_type length(const char* text) {
+    size_type count = 0;
+    while (text[count]) ++count;
+    return count;
+}
+
+char* duplicate(const char* text) {
+    const size_type count = length(text);
+    char* copy = static_cast<char*>(malloc(count + 1));
+    for (size_type i = 0; i <= count; ++i) copy[i] = text[i];
+    return copy;
+}
+
+bool startsWith(const char* text, const char* prefix) {
+    for (; *prefix; ++prefix, ++text) {
+        if (*text != *prefix) return false;
+    }
+    return true;
+}
+
+// The host's own view of the shared layouts.
+struct host_parsed_command {
+    const char* name;
+    const char* parts[32];
+    const char* value;
+    int partCount;
+    bool hasValue;
+    char* buffer;
+};
+static_assert(sizeof(host_parsed_command) == 148, "parsed_command layout");
+static_assert(__builtin_offsetof(host_parsed_command, buffer) == 144, "parsed_command layout");
+
+struct host_control_record {
+    int hostWords[2];
+    const char* panel;
+    const char* id;
+    host_parsed_command* command;
+};
+static_assert(__builtin_offsetof(host_control_record, command) == 16, "control_record layout");
+
+constexpr int kMaxCommands = 32;
+
+class host_object : public zorv_client_callback {
+public:
+    ~host_object() override {
+        for (int i = 0; i < commandCount; ++i) free(commands[i]);
+        if (tgReply) free(tgReply);
+    }
+
+    char* notify(void* payload, int kind) override {
+        if (kind == NOTIFY_RELEASE) {
+            if (payload == outstanding) {
+                ++buffersBack;
+                free(outstanding);
+                outstanding = nullptr;
+            }
+            return nullptr;
+        }
+        if (kind != NOTIFY_COMMAND || !payload) return nullptr;
+        const char* command = static_cast<const char*>(payload);
+        if (commandCount < kMaxCommands) commands[commandCount++] = duplicate(command);
+        if (startsWith(command, "TG ") && tgReply && !outstanding) {
+            ++buffersOut;
+            outstanding = duplicate(tgReply);
+            return outstanding;
+        }
+        return nullptr;
+    }
+
+    char* commands[kMaxCommands] = {};
+    int commandCount = 0;
+    char* tgReply = nullptr;
+    char* outstanding = nullptr;
+    int buffersOut = 0;
+    int buffersBack = 0;
+};
+
+}  // namespace
+
+struct msvc_host {
+    host_object object;
+};
+
+extern "C" {
+
+msvc_host* msvc_host_create(void) { return new msvc_host(); }
+void msvc_host_free(msvc_host* host) { delete host; }
+
+void msvc_host_set_tg_reply(msvc_host* host, const char* reply) {
+    if (host->object.tgReply) free(host->object.tgReply);
+    host->object.tgReply = reply ? duplicate(reply) : nullptr;
+}
+
+int msvc_host_command_count(const msvc_host* host) { return host->object.commandCount; }
+const char* msvc_host_command(const msvc_host* host, int position) { return host->object.commands[position]; }
+int msvc_host_buffers_out(const msvc_host* host) { return host->object.buffersOut; }
+int msvc_host_buffers_back(const msvc_host* host) { return host->object.buffersBack; }
+
+void* msvc_host_load(msvc_host* host, void* load_function, const char* path) {
+    return reinterpret_cast<zorv_load_function>(load_function)(&host->object, path);
+}
+
+char* msvc_host_notify(void* script, void* payload, int kind) {
+    return static_cast<zorv_client_callback*>(script)->notify(payload, kind);
+}
+
+char* msvc_host_press(void* script, const char* panel, const char* id) {
+    static const char empty[1] = {0};
+    char name[] = "pressed";
+    host_parsed_command command;
+    command.name = name;
+    for (const char*& part : command.parts) part = empty;
+    command.value = empty;
+    command.partCount = 0;
+    command.hasValue = false;
+    command.buffer = name;
+    host_control_record record = {{0, 0}, panel, id, &command};
+    return msvc_host_notify(script, &record, NOTIFY_CONTROL);
+}
+
+void msvc_host_delete(void* script) { delete static_cast<zorv_client_callback*>(script); }
+}
