@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "debug_capture.h"
+#include "zorv_debug_capture.h"
 #include "host_records.h"
 #include "recording_host.h"
 #include "zorv_module_loader.h"
@@ -71,7 +71,7 @@ TEST(PanelModule, TheMismatchMessageReachesTheDebuggerChannel) {
     recording_host host;
     host.answer("TG", std::string("colour=red"));
     zorv_client_callback* script = module.loadFunction()(&host, "");
-    debug_capture capture;
+    zorv_debug_capture capture;
     host_control_event button("1", "111", "pressed");
     script->notify(&button.record, NOTIFY_CONTROL);
     zorv_destroy(script);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "debug_capture.h"
+#include "zorv_debug_capture.h"
 #include "host_records.h"
 #include "recording_host.h"
 
@@ -82,7 +82,7 @@ TEST_F(PanelScriptEvents, ButtonsCopyTheEntryTextToDeviceSix) {
         SCOPED_TRACE(std::string("panel ") + r.panel + ", control " + r.control);
         host.clear();
         host.answer("TG", r.reply);
-        debug_capture capture;
+        zorv_debug_capture capture;
         press(r.panel, r.control);
         EXPECT_EQ(host.commands(), r.expected);
         EXPECT_EQ(capture.messages().size(), r.messages);

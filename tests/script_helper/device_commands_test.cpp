@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "debug_capture.h"
+#include "zorv_debug_capture.h"
 #include "recording_host.h"
 #include "test_script.h"
 
@@ -84,7 +84,7 @@ TEST(DeviceCommands, LongWriteTextsWarnFirstAndAreSentWhole) {
         for (bool withHost : {true, false}) {
             recording_host host;
             test_script script(withHost ? &host : nullptr, "");
-            debug_capture capture;
+            zorv_debug_capture capture;
             script.sendIW(6, text.c_str(), 1, false);
             EXPECT_EQ(capture.messages(), length > 256 ? strings{kWarning} : strings{});
             EXPECT_EQ(host.commands(), withHost ? strings{"IW 6 '" + text + "' 1 0"} : strings{});
@@ -94,7 +94,7 @@ TEST(DeviceCommands, LongWriteTextsWarnFirstAndAreSentWhole) {
 
 TEST(DeviceCommands, WithoutHostShortTextsWriteNoWarning) {
     test_script script(nullptr, "");
-    debug_capture capture;
+    zorv_debug_capture capture;
     script.sendRR(15, 1, 12, true);
     script.sendRP(15, 1, 12);
     script.sendIR(6, 1, 3, false);

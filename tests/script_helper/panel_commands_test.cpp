@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "debug_capture.h"
+#include "zorv_debug_capture.h"
 #include "recording_host.h"
 #include "test_script.h"
 
@@ -97,7 +97,7 @@ TEST(PanelCommands, TextGetChecksTheReturnedName) {
         recording_host host;
         host.answer("TG", r.reply);
         test_script script(&host, "");
-        debug_capture capture;
+        zorv_debug_capture capture;
         zorv_string out("stale");
         script.textGet(r.property, "1", "121", out);
         EXPECT_STREQ(out.c_str(), r.out);
@@ -144,7 +144,7 @@ TEST(PanelCommands, ListControlsSplitsTheReply) {
 }
 
 TEST(PanelCommands, WithoutHostNothingIsSent) {
-    debug_capture capture;
+    zorv_debug_capture capture;
     test_script script(nullptr, "PATH");
     EXPECT_TRUE(script.panelShow("1", "p1.zorv_ui", ""));
     script.textPut("text", "v", "1", "215");
@@ -157,7 +157,7 @@ TEST(PanelCommands, WithoutHostNothingIsSent) {
 
 TEST(PanelCommands, DebugTraceFillsNineMarkersInOnePass) {
     test_script script(nullptr, "");
-    debug_capture capture;
+    zorv_debug_capture capture;
     const zorv_string none;
     script.debugTrace("a=%1 b=%2 c=%3 d=%4 e=%5", "1", "%5", "3", "4", "5", none, none, none, none);
     script.debugTrace("%9%8%7%6%5%4%3%2%1", "1", "2", "3", "4", "5", "6", "7", "8", "9");

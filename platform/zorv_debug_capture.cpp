@@ -1,4 +1,4 @@
-#include "debug_capture.h"
+#include "zorv_debug_capture.h"
 
 #include "zorv_debug_output.h"
 
@@ -6,10 +6,12 @@
 #  include <windows.h>
 #endif
 
-debug_capture* debug_capture::active_ = nullptr;
+zorv_debug_capture* zorv_debug_capture::active_ = nullptr;
 
-void debug_capture::record(const char* text) {
-    if (active_) active_->messages_.emplace_back(text);
+void zorv_debug_capture::record(const char* text) {
+    if (!active_) return;
+    active_->messages_.emplace_back(text);
+    if (active_->listener_) active_->listener_(active_->messages_.back());
 }
 
 #if defined(_WIN32)
@@ -25,24 +27,30 @@ LONG CALLBACK onDebugPrint(EXCEPTION_POINTERS* info) {
     const auto* text = reinterpret_cast<const char*>(record->ExceptionInformation[1]);
     std::string message(text, length);
     while (!message.empty() && message.back() == '\0') message.pop_back();  // the length counts the NUL
-    debug_capture::record(message.c_str());
+    zorv_debug_capture::record(message.c_str());
     return EXCEPTION_CONTINUE_EXECUTION;
 }
 
 }  // namespace
 
-debug_capture::debug_capture() : previous_(AddVectoredExceptionHandler(1, onDebugPrint)) { active_ = this; }
+zorv_debug_capture::zorv_debug_capture(std::function<void(const std::string&)> listener)
+    : listener_(std::move(listener)), previous_(AddVectoredExceptionHandler(1, onDebugPrint)) {
+    active_ = this;
+}
 
-debug_capture::~debug_capture() {
+zorv_debug_capture::~zorv_debug_capture() {
     active_ = nullptr;
     RemoveVectoredExceptionHandler(previous_);
 }
 
 #else
 
-debug_capture::debug_capture() : previous_(reinterpret_cast<void*>(zorv_set_debug_sink(record))) { active_ = this; }
+zorv_debug_capture::zorv_debug_capture(std::function<void(const std::string&)> listener)
+    : listener_(std::move(listener)), previous_(reinterpret_cast<void*>(zorv_set_debug_sink(record))) {
+    active_ = this;
+}
 
-debug_capture::~debug_capture() {
+zorv_debug_capture::~zorv_debug_capture() {
     active_ = nullptr;
     zorv_set_debug_sink(reinterpret_cast<zorv_debug_sink>(previous_));
 }

@@ -1,0 +1,29 @@
+// zorv_debug_capture: collects every message written to the debugger output while it
+// lives. On Windows it listens for the debug-print exception that OutputDebugStringA
+// raises (through a vectored exception handler); elsewhere it replaces the sink.
+// One capture at a time. With a listener, each message also goes to it as it comes.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class zorv_debug_capture {
+public:
+    explicit zorv_debug_capture(std::function<void(const std::string&)> listener = nullptr);
+    ~zorv_debug_capture();
+    zorv_debug_capture(const zorv_debug_capture&) = delete;
+    zorv_debug_capture& operator=(const zorv_debug_capture&) = delete;
+
+    const std::vector<std::string>& messages() const { return messages_; }
+    void clear() { messages_.clear(); }
+
+    // Adds a message to the active capture, if any.
+    static void record(const char* text);
+
+private:
+    std::function<void(const std::string&)> listener_;
+    std::vector<std::string> messages_;
+    void* previous_;
+    static zorv_debug_capture* active_;
+};

@@ -1,0 +1,229 @@
+// zorv-host: a host simulator and contract validator for panel-script modules.
+//
+//   zorv-host run MODULE [SCENARIO] [--path P] [--state] [--format text|json]
+//                 [--expect-trace FILE] [--diagram FILE]
+//   zorv-host check MODULE [--seed N] [--events N] [--format text|json]
+//
+// Exit codes: 0 ok; 1 a check, an expectation or the host contract failed; 2 bad
+// usage, an unreadable or malformed input, or a module that cannot be loaded.
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <sstream>
+
+#include "checker.h"
+#include "line_diff.h"
+#include "runner.h"
+#include "scenario.h"
+
+#if defined(_WIN32)
+#  include <windows.h>
+#else
+#  include <unistd.h>
+#endif
+
+namespace {
+
+constexpr int kOk = 0;
+constexpr int kFailed = 1;
+constexpr int kBadInput = 2;
+
+bool readFile(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream text;
+    text << in.rdbuf();
+    out = text.str();
+    return true;
+}
+
+bool writeFile(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    return static_cast<bool>(out);
+}
+
+std::string selfPath() {
+#if defined(_WIN32)
+    char path[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return std::string(path, length);
+#else
+    char path[4096];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    return length > 0 ? std::string(path, static_cast<std::size_t>(length)) : "zorv-host";
+#endif
+}
+
+struct run_options {
+    std::string module;
+    std::string scenarioFile;
+    std::string scriptPath;
+    bool showState = false;
+    std::string format = "text";
+    std::string expectTrace;
+    std::string diagram;
+};
+
+int run(const run_options& options) {
+    std::string text = defaultScenarioText();
+    std::string name = "default scenario";
+    if (!options.scenarioFile.empty()) {
+        name = options.scenarioFile;
+        if (!readFile(options.scenarioFile, text)) {
+            std::cerr << "zorv-host: cannot read " << options.scenarioFile << "\n";
+            return kBadInput;
+        }
+    }
+    scenario plan;
+    try {
+        plan = parseScenario(text, name);
+    } catch (const scenario_error& error) {
+        std::cerr << "zorv-host: " << error.what() << "\n";
+        return kBadInput;
+    }
+    std::string golden;
+    if (!options.expectTrace.empty() && !readFile(options.expectTrace, golden)) {
+        std::cerr << "zorv-host: cannot read " << options.expectTrace << "\n";
+        return kBadInput;
+    }
+
+    const run_result result = runScenario(options.module, plan, options.scriptPath);
+    if (!result.loaded) {
+        std::cerr << "zorv-host: " << result.loadError << "\n";
+        return kBadInput;
+    }
+    const std::string rendered = result.log.renderText();
+    std::cout << (options.format == "json" ? result.log.renderJson() : rendered);
+    if (options.showState) {
+        const std::vector<std::string> lines = result.finalState.describe();
+        if (options.format == "json") {
+            std::cout << nlohmann::json({{"type", "state"}, {"lines", lines}}).dump() << "\n";
+        } else {
+            std::cout << "== state\n";
+            for (const std::string& line : lines) std::cout << line << "\n";
+        }
+    }
+    std::cout.flush();
+    if (!options.diagram.empty() && !writeFile(options.diagram, result.log.renderMermaid())) {
+        std::cerr << "zorv-host: cannot write " << options.diagram << "\n";
+        return kBadInput;
+    }
+    int status = kOk;
+    if (!golden.empty() || !options.expectTrace.empty()) {
+        if (golden != rendered) {
+            std::cerr << "zorv-host: the trace differs from " << options.expectTrace << ":\n"
+                      << lineDiff(golden, rendered);
+            status = kFailed;
+        }
+    }
+    const trace_counts& counts = result.log.counts();
+    if (counts.problems != 0 || counts.failedExpectations != 0) status = kFailed;
+    return status;
+}
+
+struct check_settings {
+    std::string module;
+    std::string format = "text";
+    check_options options;
+    bool seedGiven = false;
+};
+
+int check(check_settings settings) {
+    if (!settings.seedGiven) settings.options.seed = std::random_device{}();
+    const bool json = settings.format == "json";
+    if (json) {
+        std::cout << nlohmann::json({{"type", "seed"}, {"seed", settings.options.seed}}).dump() << "\n";
+    } else {
+        std::cout << "seed " << settings.options.seed << " (replay with --seed " << settings.options.seed << ")\n";
+    }
+    std::cout.flush();
+    int passed = 0;
+    int failed = 0;
+    for (const check_outcome& outcome : runAllChecks(selfPath(), settings.module, settings.options)) {
+        (outcome.passed ? passed : failed) += 1;
+        if (json) {
+            std::cout << nlohmann::json({{"type", "check"}, {"name", outcome.name}, {"passed", outcome.passed},
+                                         {"reason", outcome.reason}})
+                             .dump()
+                      << "\n";
+        } else {
+            std::cout << (outcome.passed ? "pass " : "FAIL ") << outcome.name << ": " << outcome.reason << "\n";
+        }
+        std::cout.flush();
+    }
+    if (json) {
+        std::cout << nlohmann::json({{"type", "summary"}, {"passed", passed}, {"failed", failed}}).dump() << "\n";
+    } else {
+        std::cout << passed << " passed, " << failed << " failed\n";
+    }
+    return failed == 0 ? kOk : kFailed;
+}
+
+int checkOne(const std::string& name, const std::string& module, const check_options& options) {
+#if defined(_WIN32)
+    // A crash ends this process with the exception code, without a debugger dialog.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+    SetUnhandledExceptionFilter([](EXCEPTION_POINTERS* info) -> LONG {
+        ExitProcess(info->ExceptionRecord->ExceptionCode);
+    });
+#endif
+    const check_outcome outcome = runCheckHere(name, module, options);
+    std::printf("%s %s\n", outcome.passed ? "pass" : "fail", outcome.reason.c_str());
+    std::fflush(stdout);
+    return kOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"zorv-host: a host simulator and contract validator for panel-script modules"};
+    app.require_subcommand(1);
+    app.set_help_all_flag("--help-all", "Show help for every subcommand");
+
+    run_options runOptions;
+    CLI::App* runCommand = app.add_subcommand("run", "Load a module, play a scenario and print the exchange");
+    runCommand->add_option("module", runOptions.module, "The module to load (.dll or .so)")->required();
+    runCommand->add_option("scenario", runOptions.scenarioFile, "A scenario file; without it the built-in default");
+    runCommand->add_option("--path", runOptions.scriptPath, "The path handed to load_zorv_client_script");
+    runCommand->add_flag("--state", runOptions.showState, "Print the host's final panels and devices");
+    runCommand->add_option("--format", runOptions.format, "text or json (JSON lines)")
+        ->check(CLI::IsMember({"text", "json"}));
+    runCommand->add_option("--expect-trace", runOptions.expectTrace,
+                           "Compare the text trace with this golden file; exit 1 with a diff when they differ");
+    runCommand->add_option("--diagram", runOptions.diagram, "Write the exchange as a Mermaid sequence diagram");
+
+    check_settings checkSettings;
+    CLI::App* checkCommand = app.add_subcommand("check", "Validate a module against the host contract");
+    checkCommand->add_option("module", checkSettings.module, "The module to check")->required();
+    checkCommand->add_option("--seed", checkSettings.options.seed, "Seed of the random stream (printed first)")
+        ->each([&checkSettings](const std::string&) { checkSettings.seedGiven = true; });
+    checkCommand->add_option("--events", checkSettings.options.events, "Length of the random stream")
+        ->check(CLI::PositiveNumber);
+    checkCommand->add_option("--format", checkSettings.format, "text or json (JSON lines)")
+        ->check(CLI::IsMember({"text", "json"}));
+
+    std::string oneName;
+    std::string oneModule;
+    check_options oneOptions;
+    CLI::App* oneCommand = app.add_subcommand("check-one", "Run one check in this process (used by check)");
+    oneCommand->group("");
+    oneCommand->add_option("name", oneName)->required();
+    oneCommand->add_option("module", oneModule)->required();
+    oneCommand->add_option("--seed", oneOptions.seed);
+    oneCommand->add_option("--events", oneOptions.events);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        const int code = app.exit(error);
+        return code == 0 ? kOk : kBadInput;
+    }
+    if (*runCommand) return run(runOptions);
+    if (*checkCommand) return check(checkSettings);
+    return checkOne(oneName, oneModule, oneOptions);
+}

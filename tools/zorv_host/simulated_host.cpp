@@ -1,0 +1,92 @@
+#include "simulated_host.h"
+
+#include <cstring>
+
+simulated_host::~simulated_host() {
+    for (auto& entry : outstanding_) delete[] entry.first;
+    for (char* buffer : retired_) delete[] buffer;
+}
+
+void* simulated_host::scalarDeletingDestructor(unsigned) {
+    problem("the script tried to destroy the host's callback object");
+    return this;
+}
+
+std::size_t simulated_host::outstanding() const {
+    std::size_t count = 0;
+    for (const auto& entry : outstanding_) count += entry.second.expectedBack ? 1 : 0;
+    return count;
+}
+
+void simulated_host::problem(const std::string& what) {
+    ++log_.counts().problems;
+    log_.add(trace_kind::problem, what, "", false);
+}
+
+std::vector<std::string> simulated_host::takeRecentCommands() {
+    std::vector<std::string> recent(commands_.begin() + static_cast<std::ptrdiff_t>(recentFrom_), commands_.end());
+    recentFrom_ = commands_.size();
+    return recent;
+}
+
+char* simulated_host::notify(void* payload, int kind) {
+    if (kind == NOTIFY_RELEASE) {
+        char* buffer = static_cast<char*>(payload);
+        const auto found = outstanding_.find(buffer);
+        if (!buffer) {
+            problem("the script handed back a null buffer");
+            ++badReleases_;
+        } else if (found == outstanding_.end()) {
+            problem("the script handed back a pointer it was not given, or one already back");
+            ++badReleases_;
+        } else if (!found->second.expectedBack) {
+            problem("the script handed back the reply to PS (buffer #" + std::to_string(found->second.number) + ")");
+            ++badReleases_;
+            outstanding_.erase(found);
+            retired_.push_back(buffer);
+        } else {
+            ++log_.counts().buffersBack;
+            log_.add(trace_kind::handback, "buffer #" + std::to_string(found->second.number) + " handed back");
+            std::memset(buffer, 0x5A, std::strlen(buffer));
+            outstanding_.erase(found);
+            retired_.push_back(buffer);
+        }
+        return nullptr;
+    }
+    if (kind != NOTIFY_COMMAND) {
+        problem("the script called the host with kind " + std::to_string(kind));
+        return nullptr;
+    }
+    const std::string text = payload ? static_cast<const char*>(payload) : "";
+    if (!payload) problem("the script sent a null command");
+    ++log_.counts().commands;
+    commands_.push_back(text);
+    if (destroyed_) problem("command after the script was destroyed: " + text);
+    if (asCount_ > 0) problem("command after AS: " + text);
+
+    const host_command command = parseCommand(text);
+    if (!command.wellFormed) {
+        ++malformed_;
+        log_.add(trace_kind::command, text, "null");
+        problem("malformed command: " + command.problem);
+        return nullptr;
+    }
+    if (command.mnemonic == "AS") ++asCount_;
+    const command_effect effect = state_.apply(command);
+    char* reply = nullptr;
+    std::string detail;
+    if (effect.reply) {
+        reply = new char[effect.reply->size() + 1];
+        std::memcpy(reply, effect.reply->c_str(), effect.reply->size() + 1);
+        const int number = nextBuffer_++;
+        const bool expectedBack = command.mnemonic == "TG" || command.mnemonic == "XI";
+        outstanding_[reply] = {number, expectedBack};
+        if (expectedBack) ++log_.counts().buffersOut;
+        detail = "\"" + *effect.reply + "\" (buffer #" + std::to_string(number) + (expectedBack ? ")" : ", not to come back)");
+    } else if (command.mnemonic == "TG" || command.mnemonic == "XI") {
+        detail = "null";
+    }
+    log_.add(trace_kind::command, text, detail);
+    for (const std::string& change : effect.changes) log_.add(trace_kind::state, change);
+    return reply;
+}

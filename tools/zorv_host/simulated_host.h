@@ -1,0 +1,57 @@
+// simulated_host: the host's callback object. It executes the script's commands on a
+// host_state, answers TG, XI and PS from that state, and keeps account of every
+// reply buffer: each is a fresh allocation of length + 1 bytes that must come back
+// exactly once (PS replies must never come back). Everything goes into the trace;
+// breaches of the contract are counted as problems.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host_state.h"
+#include "trace.h"
+#include "zorv_client_callback.h"
+
+class simulated_host : public zorv_client_callback {
+public:
+    explicit simulated_host(trace& log) : log_(log) {}
+    simulated_host(const simulated_host&) = delete;
+    simulated_host& operator=(const simulated_host&) = delete;
+    ~simulated_host();
+
+    void* scalarDeletingDestructor(unsigned flags) override;
+    char* notify(void* payload, int kind) override;
+
+    host_state& state() { return state_; }
+    const std::vector<std::string>& commands() const { return commands_; }
+    // Commands since the last call, for a scenario's expectations.
+    std::vector<std::string> takeRecentCommands();
+
+    int asCount() const { return asCount_; }
+    // Replies to TG and XI not handed back yet.
+    std::size_t outstanding() const;
+    int malformedCommands() const { return malformed_; }
+    int badReleases() const { return badReleases_; }
+    // Set once the script object has been destroyed; anything after that is a breach.
+    void markDestroyed() { destroyed_ = true; }
+    void problem(const std::string& what);
+
+private:
+    struct buffer_record {
+        int number;
+        bool expectedBack;
+    };
+
+    trace& log_;
+    host_state state_;
+    std::vector<std::string> commands_;
+    std::size_t recentFrom_ = 0;
+    std::map<char*, buffer_record> outstanding_;
+    std::vector<char*> retired_;  // kept (poisoned) until the end, so a second release is seen
+    int nextBuffer_ = 1;
+    int asCount_ = 0;
+    int malformed_ = 0;
+    int badReleases_ = 0;
+    bool destroyed_ = false;
+};
