@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "zorv_debug_capture.h"
-#include "host_records.h"
+#include "host_payloads.h"
 #include "recording_host.h"
 #include "zorv_module_loader.h"
 
@@ -36,12 +36,12 @@ TEST(PanelModule, PlaysStartUpButtonsStatusAndDestruction) {
     EXPECT_EQ(host.commands(), kStartUp);
 
     host.clear();
-    host_control_event button("1", "112", "pressed");
-    EXPECT_EQ(script->notify(&button.record, NOTIFY_CONTROL), nullptr);
+    control_payload button("1", "112", "pressed");
+    EXPECT_EQ(script->notify(button.record(), NOTIFY_CONTROL), nullptr);
     EXPECT_EQ(host.commands(), (strings{"TG '1' '121' 'text'", "IW 6 'ABC' 2 0"}));
 
     host.clear();
-    host_status_event status(15, 2, "ABC");
+    status_payload status(15, 2, "ABC");
     EXPECT_EQ(script->notify(status.record(), NOTIFY_STATUS), nullptr);
     EXPECT_EQ(host.commands(), strings{"TP 'text=ABC' '1' '216'"});
 
@@ -72,8 +72,8 @@ TEST(PanelModule, TheMismatchMessageReachesTheDebuggerChannel) {
     host.answer("TG", std::string("colour=red"));
     zorv_client_callback* script = module.loadFunction()(&host, "");
     zorv_debug_capture capture;
-    host_control_event button("1", "111", "pressed");
-    script->notify(&button.record, NOTIFY_CONTROL);
+    control_payload button("1", "111", "pressed");
+    script->notify(button.record(), NOTIFY_CONTROL);
     zorv_destroy(script);
     EXPECT_EQ(capture.messages(),
               strings{"textGet: value returned \"colour\" was not the value requested \"text\" "

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "zorv_debug_capture.h"
-#include "host_records.h"
+#include "host_payloads.h"
 #include "recording_host.h"
 
 namespace {
@@ -43,11 +43,11 @@ protected:
     PanelScriptEvents() { host.clear(); }
 
     void press(const std::string& panel, const std::string& control) {
-        host_control_event event(panel, control, "pressed");
-        EXPECT_EQ(script.notify(&event.record, NOTIFY_CONTROL), nullptr);
+        control_payload event(panel, control, "pressed");
+        EXPECT_EQ(script.notify(event.record(), NOTIFY_CONTROL), nullptr);
     }
     void status(int device, int index, const std::string& text) {
-        host_status_event event(device, index, text);
+        status_payload event(device, index, text);
         EXPECT_EQ(script.notify(event.record(), NOTIFY_STATUS), nullptr);
     }
 
@@ -153,9 +153,9 @@ TEST(PanelScriptLifetime, ModuleStringsOutliveEachScript) {
     recording_host host;
     host.answer("TG", "text=from the first");
     zorv_client_callback* first = new PanelScript(&host, "");
-    host_control_event button("1", "112", "pressed");
-    first->notify(&button.record, NOTIFY_CONTROL);
-    host_status_event label(15, 3, "status of the first");
+    control_payload button("1", "112", "pressed");
+    first->notify(button.record(), NOTIFY_CONTROL);
+    status_payload label(15, 3, "status of the first");
     first->notify(label.record(), NOTIFY_STATUS);
     zorv_destroy(first);
 
@@ -168,8 +168,8 @@ TEST(PanelScriptLifetime, ModuleStringsOutliveEachScript) {
 TEST(PanelScriptLifetime, WithoutHostAButtonLeavesTheEntryEmpty) {
     entryText = "stale";
     PanelScript script(nullptr, "");
-    host_control_event button("1", "111", "pressed");
-    script.notify(&button.record, NOTIFY_CONTROL);
+    control_payload button("1", "111", "pressed");
+    script.notify(button.record(), NOTIFY_CONTROL);
     EXPECT_STREQ(entryText.c_str(), "");
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host_records.h"
+#include "host_payloads.h"
 #include "recording_host.h"
 #include "test_script.h"
 
@@ -17,8 +17,8 @@ protected:
     AlarmActions() { script.setAlarmHandling(true); }
 
     void press(const std::string& panel, const std::string& id, const std::string& path) {
-        host_control_event event(panel, id, path);
-        EXPECT_EQ(script.notify(&event.record, NOTIFY_CONTROL), nullptr);
+        control_payload event(panel, id, path);
+        EXPECT_EQ(script.notify(event.record(), NOTIFY_CONTROL), nullptr);
     }
 
     recording_host host;
@@ -63,8 +63,8 @@ TEST_F(AlarmActions, LevelsOverActionsAndAnsweredValues) {
             alarmScript.setAlarmHandling(true);
             fresh.answer("XI", "alm_1");
             fresh.answer("TG", "value=" + std::to_string(answer));
-            host_control_event event("3", "ActionAll", "alarm=" + a.action);
-            alarmScript.notify(&event.record, NOTIFY_CONTROL);
+            control_payload event("3", "ActionAll", "alarm=" + a.action);
+            alarmScript.notify(event.record(), NOTIFY_CONTROL);
 
             strings expected{"XI '1' 'alm_'", "TP 'alarm=" + a.action + "' '1' 'alm_1'"};
             if (a.reads) {

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "host_records.h"
+#include "host_payloads.h"
 #include "recording_host.h"
 #include "test_script.h"
 
@@ -36,22 +36,22 @@ TEST_F(Dispatcher, KindsOutsideTheRangeCallNothing) {
 }
 
 TEST_F(Dispatcher, StatusEventReachesItsHandlerAndReturnsNull) {
-    host_status_event event(15, 2, "ABC");
+    status_payload event(15, 2, "ABC");
     EXPECT_EQ(script.notify(event.record(), NOTIFY_STATUS), nullptr);
     ASSERT_EQ(script.calls.size(), 1u);
     EXPECT_EQ(script.calls[0].handler, "status");
     EXPECT_EQ(script.calls[0].detail, "15|2|ABC");
 
-    host_status_event empty(1, -4, "");
+    status_payload empty(1, -4, "");
     script.notify(empty.record(), NOTIFY_STATUS);
     EXPECT_EQ(script.calls[1].detail, "1|-4|");
 }
 
 TEST_F(Dispatcher, ControlEventReachesItsHandler) {
-    host_control_event withValue("1", "112", "press=down");
-    host_control_event withoutValue("2", "ActionAll", "alarm");
-    EXPECT_EQ(script.notify(&withValue.record, NOTIFY_CONTROL), nullptr);
-    EXPECT_EQ(script.notify(&withoutValue.record, NOTIFY_CONTROL), nullptr);
+    control_payload withValue("1", "112", "press=down");
+    control_payload withoutValue("2", "ActionAll", "alarm");
+    EXPECT_EQ(script.notify(withValue.record(), NOTIFY_CONTROL), nullptr);
+    EXPECT_EQ(script.notify(withoutValue.record(), NOTIFY_CONTROL), nullptr);
     ASSERT_EQ(script.calls.size(), 2u);
     EXPECT_EQ(script.calls[0].detail, "1|112|press|down");
     EXPECT_EQ(script.calls[1].detail, "2|ActionAll|alarm|");

@@ -21,6 +21,8 @@
 #include "scenario.h"
 
 #if defined(_WIN32)
+#  include <fcntl.h>
+#  include <io.h>
 #  include <windows.h>
 #else
 #  include <unistd.h>
@@ -164,13 +166,15 @@ int check(check_settings settings) {
     return failed == 0 ? kOk : kFailed;
 }
 
+#if defined(_WIN32)
+LONG WINAPI exitWithExceptionCode(EXCEPTION_POINTERS* info) { ExitProcess(info->ExceptionRecord->ExceptionCode); }
+#endif
+
 int checkOne(const std::string& name, const std::string& module, const check_options& options) {
 #if defined(_WIN32)
     // A crash ends this process with the exception code, without a debugger dialog.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
-    SetUnhandledExceptionFilter([](EXCEPTION_POINTERS* info) -> LONG {
-        ExitProcess(info->ExceptionRecord->ExceptionCode);
-    });
+    SetUnhandledExceptionFilter(exitWithExceptionCode);
 #endif
     const check_outcome outcome = runCheckHere(name, module, options);
     std::printf("%s %s\n", outcome.passed ? "pass" : "fail", outcome.reason.c_str());
@@ -181,6 +185,10 @@ int checkOne(const std::string& name, const std::string& module, const check_opt
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(_WIN32)
+    // Traces are compared byte for byte with golden files: no CR before each LF.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     CLI::App app{"zorv-host: a host simulator and contract validator for panel-script modules"};
     app.require_subcommand(1);
     app.set_help_all_flag("--help-all", "Show help for every subcommand");

@@ -1,0 +1,61 @@
+// Deliberately broken script modules, one fault each, chosen by BROKEN_FAULT at
+// build time. They show that zorv-host check finds each fault.
+//   1: never sends AS
+//   2: sends a command after AS
+//   3: hands a TG reply back twice
+//   4: hands back a pointer the host never gave
+//   5: crashes on a kind outside 0 to 7
+#include <cstdlib>
+
+#include "zorv_client_callback.h"
+
+#if !defined(BROKEN_FAULT)
+#  error "BROKEN_FAULT selects the fault"
+#endif
+
+namespace {
+
+class broken_script : public zorv_client_callback {
+public:
+    explicit broken_script(zorv_client_callback* host) : host_(host) { send("PS '1' 'p1.zorv_ui'"); }
+
+    void* scalarDeletingDestructor(unsigned flags) override {
+        if (BROKEN_FAULT != 1) send("AS");
+        if (BROKEN_FAULT == 2) send("RR 1 1 1");
+        if (flags & 1u) delete this;
+        return this;
+    }
+
+    char* notify(void* payload, int kind) override {
+        if (BROKEN_FAULT == 5 && (kind < 0 || kind > 7)) *static_cast<volatile int*>(nullptr) = kind;
+        if (kind == NOTIFY_CONTROL && payload) {
+            char* reply = send("TG '1' '121' 'text'");
+            if (reply) {
+                host_->notify(reply, NOTIFY_RELEASE);
+                if (BROKEN_FAULT == 3) host_->notify(reply, NOTIFY_RELEASE);
+            }
+            if (BROKEN_FAULT == 4) host_->notify(foreign_, NOTIFY_RELEASE);
+        }
+        return nullptr;
+    }
+
+private:
+    char* send(const char* command) {
+        return host_ ? host_->notify(const_cast<char*>(command), NOTIFY_COMMAND) : nullptr;
+    }
+
+    zorv_client_callback* host_;
+    char foreign_[8] = "foreign";
+};
+
+}  // namespace
+
+extern "C"
+#if defined(_WIN32)
+    __declspec(dllexport)
+#else
+    __attribute__((visibility("default")))
+#endif
+        zorv_client_callback* load_zorv_client_script(zorv_client_callback* host, const char*) {
+    return new broken_script(host);
+}
