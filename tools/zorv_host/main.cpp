@@ -191,6 +191,8 @@ int main(int argc, char** argv) {
 #endif
     CLI::App app{"zorv-host: a host simulator and contract validator for panel-script modules"};
     app.require_subcommand(1);
+    // Paths such as /work/x are arguments, never Windows-style /options.
+    app.allow_windows_style_options(false);
     app.set_help_all_flag("--help-all", "Show help for every subcommand");
 
     run_options runOptions;
