@@ -1,20 +1,23 @@
 #!/usr/bin/env bash
-# Installs what the build and the test suites need and a fresh Debian machine lacks:
-# the MinGW-w64 i686 cross compiler (posix threads variant), 32-bit Wine, clang's
-# runtime libraries for the fuzz targets, and the header-only libraries of zorv-host.
-# Extra package groups: pass "bench" to add the benchmark peers (fmt, Qt).
-# Repeated runs install nothing when everything is present.
+# Installs what a fresh Debian machine lacks, by group:
+#   native  the native build: CMake, Ninja, GoogleTest's source, CLI11 and nlohmann-json
+#   cross   the 32-bit Windows build: MinGW-w64 i686 (posix threads variant), 32-bit
+#           Wine, and clang for the MSVC-ABI test host
+#   checks  clang's runtime libraries (sanitizers, libFuzzer) and Valgrind
+#   bench   Google Benchmark and the benchmark peers (fmt, Qt)
+# Without arguments: native, cross and checks. Repeated runs install nothing when
+# everything is present.
 set -euo pipefail
 
-packages=(
-  g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
-  wine wine32:i386
-  clang-14 libclang-rt-14-dev
-  libcli11-dev nlohmann-json3-dev
-  googletest cmake ninja-build valgrind
-)
-for group in "$@"; do
+groups=("$@")
+[ ${#groups[@]} -eq 0 ] && groups=(native cross checks)
+packages=()
+for group in "${groups[@]}"; do
   case "$group" in
+    native) packages+=(cmake ninja-build g++ googletest libcli11-dev nlohmann-json3-dev) ;;
+    cross) packages+=(g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
+                      mingw-w64-i686-dev wine wine32:i386 clang-14) ;;
+    checks) packages+=(clang-14 libclang-rt-14-dev valgrind) ;;
     bench) packages+=(libbenchmark-dev libfmt-dev qtbase5-dev) ;;
     *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
   esac
@@ -35,7 +38,7 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 1
 fi
 
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
+if printf '%s\n' "${missing[@]}" | grep -q ':i386$' && ! dpkg --print-foreign-architectures | grep -qx i386; then
   dpkg --add-architecture i386
 fi
 export DEBIAN_FRONTEND=noninteractive

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-"$PWD/scripts/install-deps.sh"
+scripts/install-deps.sh
 
 presets=("$@")
 [ ${#presets[@]} -eq 0 ] && presets=(native asan mingw-i686)
