@@ -10,35 +10,33 @@ namespace {
 constexpr unsigned int kRangeAreaSize = 32;
 constexpr unsigned int kLongestQuietIwText = 256;
 
-// Appends `value` in decimal at `*cursor` if it fits before `limit`.
-bool appendNumber(char*& cursor, const char* limit, int value) {
+struct decimal {
+    explicit decimal(int value) noexcept : length(zorv_format::formatInt(value, 10, digits)) {}
     char digits[zorv_format::kMaxIntDigits];
-    const unsigned int count = zorv_format::formatInt(value, 10, digits);
-    if (count > static_cast<unsigned int>(limit - cursor)) return false;
-    std::memcpy(cursor, digits, count);
-    cursor += count;
-    return true;
-}
+    unsigned int length;
+};
 
-bool appendLiteral(char*& cursor, const char* limit, const char* text, unsigned int length) {
-    if (length > static_cast<unsigned int>(limit - cursor)) return false;
+char* put(char* cursor, const char* text, unsigned int length) noexcept {
     std::memcpy(cursor, text, length);
-    cursor += length;
-    return true;
+    return cursor + length;
 }
 
 }  // namespace
 
 void zorv_script_helper::sendRange(const char* mnemonic, int device, int first, int last, bool add) {
     if (!host) return;
+    const decimal numbers[] = {decimal(device), decimal(first), decimal(last)};
+    static const char kAdd[] = " 'ADD'";
+    const unsigned int addLength = add ? sizeof kAdd - 1 : 0;
+    const unsigned int length = 2 + 3 + numbers[0].length + numbers[1].length + numbers[2].length + addLength;
+    if (length >= kRangeAreaSize) return;  // does not fit with its NUL: not sent at all
     char area[kRangeAreaSize];
-    char* cursor = area;
-    const char* const limit = area + kRangeAreaSize - 1;  // room for the NUL
-    const bool fits = appendLiteral(cursor, limit, mnemonic, 2) && appendLiteral(cursor, limit, " ", 1) &&
-                      appendNumber(cursor, limit, device) && appendLiteral(cursor, limit, " ", 1) &&
-                      appendNumber(cursor, limit, first) && appendLiteral(cursor, limit, " ", 1) &&
-                      appendNumber(cursor, limit, last) && (!add || appendLiteral(cursor, limit, " 'ADD'", 6));
-    if (!fits) return;
+    char* cursor = put(area, mnemonic, 2);
+    for (const decimal& number : numbers) {
+        *cursor++ = ' ';
+        cursor = put(cursor, number.digits, number.length);
+    }
+    cursor = put(cursor, kAdd, addLength);
     *cursor = '\0';
     send(area);
 }
@@ -54,10 +52,8 @@ void zorv_script_helper::sendIP(int device, int first, int last) { sendRange("IP
 void zorv_script_helper::sendIW(int device, const zorv_string& text, int index, bool flag) {
     if (text.length() > kLongestQuietIwText) zorv_debug_output("The IW string is too long (max 256 chars)\n");
     if (!host) return;
-    char deviceDigits[zorv_format::kMaxIntDigits];
-    char indexDigits[zorv_format::kMaxIntDigits];
-    const unsigned int deviceLength = zorv_format::formatInt(device, 10, deviceDigits);
-    const unsigned int indexLength = zorv_format::formatInt(index, 10, indexDigits);
-    send(joinPieces({"IW ", text_piece(deviceDigits, deviceLength), " '", text, "' ",
-                     text_piece(indexDigits, indexLength), flag ? " 1" : " 0"}));
+    const decimal deviceText(device);
+    const decimal indexText(index);
+    send(joinPieces({"IW ", text_piece(deviceText.digits, deviceText.length), " '", text, "' ",
+                     text_piece(indexText.digits, indexText.length), flag ? " 1" : " 0"}));
 }

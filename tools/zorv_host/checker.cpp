@@ -108,7 +108,8 @@ check_outcome runChild(const std::string&, const std::string& name, const std::s
         return {name, false, "the module crashed (signal " + std::to_string(signal) + ")"};
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        return {name, false, "the check's process exited with " + std::to_string(WEXITSTATUS(status))};
+        // A sanitizer or the module itself ended the process on its fault.
+        return {name, false, "the module crashed (exit status " + std::to_string(WEXITSTATUS(status)) + ")"};
     }
     return fromChildLine(name, output);
 }

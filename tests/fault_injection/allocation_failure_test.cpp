@@ -1,0 +1,250 @@
+// Every operation that allocates, run with its 1st, 2nd, 3rd ... allocation failing
+// until it completes: each time std::bad_alloc reaches the caller, everything the
+// call allocated is freed again, no host reply is left outstanding, and the script
+// still works and is destroyed cleanly, sending "AS".
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <new>
+#include <string>
+
+#include "allocation_faults.h"
+#include "host_payloads.h"
+#include "panel_script.h"
+#include "quiet_host.h"
+#include "zorv_debug_capture.h"
+
+extern "C" zorv_client_callback* load_zorv_client_script(zorv_client_callback* host, const char* path);
+
+namespace {
+
+// Long enough that no text fits inside a zorv_string, so every copy allocates.
+const std::string kLong(64, 'L');
+const std::string kTgReply = "text=" + kLong;
+const std::string kXiReply = "alm_" + kLong + ",alm_" + kLong + "2";
+
+class alarm_script : public PanelScript {
+public:
+    alarm_script(zorv_client_callback* hostCallback, const char* path) : PanelScript(hostCallback, path) {
+        alarmHandling = true;
+    }
+};
+
+using operation = std::function<void(zorv_script_helper& script, quiet_host& host)>;
+
+void* integerPayload(int value) { return reinterpret_cast<void*>(static_cast<std::intptr_t>(value)); }
+
+void press(zorv_script_helper& script, const char* panel, const char* id, const char* path) {
+    control_payload event(panel, id, path);
+    script.notify(event.record(), NOTIFY_CONTROL);
+}
+
+// Runs `op` with failure at allocation 1, 2, ... until it completes without one.
+// Returns the number of allocations the complete run made.
+long injectEachAllocation(const std::string& name, const operation& op, bool alarms = false) {
+    for (long n = 1;; ++n) {
+        quiet_host host(kTgReply.c_str(), kXiReply.c_str());
+        allocation_faults::disarm();
+        zorv_script_helper* script = alarms ? new alarm_script(&host, kLong.c_str())
+                                            : new PanelScript(&host, kLong.c_str());
+        // The module's strings keep what a handler stores in them: give them heap
+        // texts already, so that storing a new one neither adds nor frees a block.
+        entryText = kLong.c_str();
+        statusText = kLong.c_str();
+        const long before = allocation_faults::live();
+        allocation_faults::failAfter(n);
+        bool threw = false;
+        try {
+            op(*script, host);
+        } catch (const std::bad_alloc&) {
+            threw = true;
+        }
+        const bool fired = allocation_faults::fired();
+        const long made = allocation_faults::madeSinceArming();
+        allocation_faults::disarm();
+        const long after = allocation_faults::live();
+
+        EXPECT_EQ(threw, fired) << name << ", allocation " << n;
+        EXPECT_EQ(after, before) << name << ", allocation " << n << ": the call leaked";
+        EXPECT_FALSE(host.replyOutstanding()) << name << ", allocation " << n;
+        EXPECT_EQ(host.badReleases(), 0) << name << ", allocation " << n;
+
+        // The script still works, and goes cleanly.
+        status_payload status(15, 1, kLong);
+        script->notify(status.record(), NOTIFY_STATUS);
+        EXPECT_EQ(std::string(host.lastCommand()), "TP 'text=" + kLong + "' '1' '215'") << name << ", " << n;
+        zorv_destroy(script);
+        EXPECT_STREQ(host.lastCommand(), "AS") << name << ", allocation " << n;
+        if (!fired) return made;
+    }
+}
+
+TEST(AllocationFailure, ParsingACommandPath) {
+    for (long n = 1; n <= 2; ++n) {
+        const long before = allocation_faults::live();
+        allocation_faults::failAfter(n);
+        bool threw = false;
+        try {
+            const parsed_command command("a.b.c=d");
+        } catch (const std::bad_alloc&) {
+            threw = true;
+        }
+        const bool fired = allocation_faults::fired();
+        allocation_faults::disarm();
+        EXPECT_EQ(threw, n == 1);
+        EXPECT_EQ(fired, n == 1);
+        EXPECT_EQ(allocation_faults::live(), before);
+    }
+}
+
+TEST(AllocationFailure, EveryBuilder) {
+    const zorv_string longText(kLong.c_str());
+    const zorv_string panel("1");
+    struct row {
+        const char* name;
+        operation op;
+    };
+    const row rows[] = {
+        {"panelShow", [&](zorv_script_helper& s, quiet_host&) { s.panelShow(panel, longText, longText); }},
+        {"textPut", [&](zorv_script_helper& s, quiet_host&) { s.textPut("text", longText, panel, longText); }},
+        {"textGet", [&](zorv_script_helper& s, quiet_host&) {
+             zorv_string out;
+             s.textGet("text", panel, longText, out);
+         }},
+        {"textGet all", [&](zorv_script_helper& s, quiet_host&) {
+             zorv_string out;
+             s.textGet("all", panel, longText, out);
+         }},
+        {"textGet mismatch", [&](zorv_script_helper& s, quiet_host&) {
+             zorv_debug_capture quiet;
+             zorv_string out;
+             s.textGet("other", panel, longText, out);
+         }},
+        {"listControls", [&](zorv_script_helper& s, quiet_host&) { s.listControls(panel, longText); }},
+        {"debugTrace", [&](zorv_script_helper& s, quiet_host&) {
+             zorv_debug_capture quiet;
+             s.debugTrace(longText + " %1 %2", longText, longText, "", "", "", "", "", "", "");
+         }},
+        {"sendIW", [&](zorv_script_helper& s, quiet_host&) { s.sendIW(6, longText, 1, false); }},
+        {"sendRR and the other range commands", [&](zorv_script_helper& s, quiet_host&) {
+             s.sendRR(15, 1, 12, true);
+             s.sendRP(15, 1, 12);
+             s.sendIR(6, 1, 3, false);
+             s.sendIP(6, 1, 3);
+         }},
+        {"alarmActionAll", [&](zorv_script_helper& s, quiet_host&) { s.alarmActionAll("ack"); }},
+    };
+    for (const row& r : rows) injectEachAllocation(r.name, r.op);
+}
+
+TEST(AllocationFailure, RangeCommandsAllocateNothing) {
+    const long made = injectEachAllocation("range commands", [](zorv_script_helper& s, quiet_host&) {
+        s.sendRR(-99999, -99999, -99999, true);
+        s.sendIP(6, 1, 3);
+    });
+    EXPECT_EQ(made, 0);
+}
+
+TEST(AllocationFailure, EveryNotifyKind) {
+    struct row {
+        const char* name;
+        operation op;
+        bool alarms;
+    };
+    const std::string longPath = kLong + "." + kLong + "=" + kLong;
+    const row rows[] = {
+        {"status", [](zorv_script_helper& s, quiet_host&) {
+             status_payload event(15, 2, kLong);
+             s.notify(event.record(), NOTIFY_STATUS);
+         }, false},
+        {"button", [](zorv_script_helper& s, quiet_host&) { press(s, "1", "112", "pressed"); }, false},
+        {"other control", [](zorv_script_helper& s, quiet_host&) { press(s, "1", "999", "pressed"); }, false},
+        {"parent", [&](zorv_script_helper& s, quiet_host&) {
+             std::string text = longPath;
+             s.notify(text.data(), NOTIFY_PARENT);
+         }, false},
+        {"pointer, record, integer, release, out of range", [](zorv_script_helper& s, quiet_host&) {
+             int blob = 0;
+             s.notify(&blob, NOTIFY_POINTER);
+             s.notify(&blob, NOTIFY_RECORD);
+             s.notify(integerPayload(7), NOTIFY_INTEGER);
+             s.notify(nullptr, NOTIFY_RELEASE);
+             s.notify(&blob, 9);
+         }, false},
+        {"AckAll", [](zorv_script_helper& s, quiet_host&) { press(s, "1", "AckAll", "x"); }, true},
+        {"ActionAll 7", [](zorv_script_helper& s, quiet_host&) { press(s, "1", "ActionAll", "alarm=7"); }, true},
+        {"ActionAll ack", [](zorv_script_helper& s, quiet_host&) { press(s, "1", "ActionAll", "alarm=ack"); }, true},
+    };
+    for (const row& r : rows) injectEachAllocation(r.name, r.op, r.alarms);
+}
+
+// A parent handler whose reply needs a buffer of its own.
+class replying_script : public PanelScript {
+public:
+    using PanelScript::PanelScript;
+    zorv_string onParentCommand(parent_notify& event) override { return zorv_string(event.path().name) + kLong.c_str(); }
+};
+
+TEST(AllocationFailure, ParentReplyBuffer) {
+    for (long n = 1;; ++n) {
+        quiet_host host(nullptr, nullptr);
+        replying_script script(&host, "");
+        std::string path = kLong + ".x";
+        const long before = allocation_faults::live();
+        allocation_faults::failAfter(n);
+        char* reply = nullptr;
+        bool threw = false;
+        try {
+            reply = script.notify(path.data(), NOTIFY_PARENT);
+        } catch (const std::bad_alloc&) {
+            threw = true;
+        }
+        const bool fired = allocation_faults::fired();
+        allocation_faults::disarm();
+        EXPECT_EQ(threw, fired) << n;
+        if (!fired) {
+            ASSERT_NE(reply, nullptr);
+            EXPECT_EQ(std::string(reply), kLong + kLong);
+            script.notify(reply, NOTIFY_RELEASE);
+            EXPECT_EQ(allocation_faults::live(), before);
+            break;
+        }
+        EXPECT_EQ(allocation_faults::live(), before) << "allocation " << n;
+    }
+}
+
+TEST(AllocationFailure, CreationThroughTheExport) {
+    for (long n = 1;; ++n) {
+        quiet_host host(nullptr, nullptr);
+        const long before = allocation_faults::live();
+        allocation_faults::failAfter(n);
+        zorv_client_callback* script = nullptr;
+        bool threw = false;
+        try {
+            script = load_zorv_client_script(&host, kLong.c_str());
+        } catch (const std::bad_alloc&) {
+            threw = true;
+        }
+        const bool fired = allocation_faults::fired();
+        allocation_faults::disarm();
+        EXPECT_EQ(threw, fired) << n;
+        if (!fired) {
+            ASSERT_NE(script, nullptr);
+            EXPECT_EQ(host.commands(), 5);
+            zorv_destroy(script);
+            EXPECT_STREQ(host.lastCommand(), "AS");
+            EXPECT_EQ(allocation_faults::live(), before);
+            break;
+        }
+        EXPECT_EQ(allocation_faults::live(), before) << "allocation " << n;
+        if (n == 1) {
+            EXPECT_EQ(host.commands(), 0) << "the object itself failed: nothing is sent";
+        } else if (host.commands() > 0) {
+            // The framework part was built: its destruction on the way out sends AS.
+            EXPECT_STREQ(host.lastCommand(), "AS") << "allocation " << n;
+        }
+    }
+}
+
+}  // namespace
