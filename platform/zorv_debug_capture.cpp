@@ -8,10 +8,16 @@
 
 zorv_debug_capture* zorv_debug_capture::active_ = nullptr;
 
-void zorv_debug_capture::record(const char* text) {
+void zorv_debug_capture::record(const char* text) noexcept {
     if (!active_) return;
-    active_->messages_.emplace_back(text);
-    if (active_->listener_) active_->listener_(active_->messages_.back());
+    // This runs inside the writer's call (on Windows inside exception dispatch, where
+    // nothing may unwind): a message that cannot be stored is counted, not thrown.
+    try {
+        active_->messages_.emplace_back(text);
+        if (active_->listener_) active_->listener_(active_->messages_.back());
+    } catch (...) {
+        ++active_->lost_;
+    }
 }
 
 #if defined(_WIN32)

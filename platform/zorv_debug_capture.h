@@ -18,12 +18,16 @@ public:
     const std::vector<std::string>& messages() const { return messages_; }
     void clear() { messages_.clear(); }
 
+    // Messages that could not be stored for want of memory.
+    int lost() const { return lost_; }
+
     // Adds a message to the active capture, if any.
-    static void record(const char* text);
+    static void record(const char* text) noexcept;
 
 private:
     std::function<void(const std::string&)> listener_;
     std::vector<std::string> messages_;
+    int lost_ = 0;
     void* previous_;
     static zorv_debug_capture* active_;
 };

@@ -1,7 +1,8 @@
 // Every operation that allocates, run with its 1st, 2nd, 3rd ... allocation failing
 // until it completes: each time std::bad_alloc reaches the caller, everything the
 // call allocated is freed again, no host reply is left outstanding, and the script
-// still works and is destroyed cleanly, sending "AS".
+// still works and is destroyed cleanly, sending "AS". Debugger messages go to the
+// default output here: a capture would allocate inside the calls it watches.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,7 +14,6 @@
 #include "host_payloads.h"
 #include "panel_script.h"
 #include "quiet_host.h"
-#include "zorv_debug_capture.h"
 
 extern "C" zorv_client_callback* load_zorv_client_script(zorv_client_callback* host, const char* path);
 
@@ -34,11 +34,6 @@ public:
 using operation = std::function<void(zorv_script_helper& script, quiet_host& host)>;
 
 void* integerPayload(int value) { return reinterpret_cast<void*>(static_cast<std::intptr_t>(value)); }
-
-void press(zorv_script_helper& script, const char* panel, const char* id, const char* path) {
-    control_payload event(panel, id, path);
-    script.notify(event.record(), NOTIFY_CONTROL);
-}
 
 // Runs `op` with failure at allocation 1, 2, ... until it completes without one.
 // Returns the number of allocations the complete run made.
@@ -117,25 +112,17 @@ TEST(AllocationFailure, EveryBuilder) {
              s.textGet("all", panel, longText, out);
          }},
         {"textGet mismatch", [&](zorv_script_helper& s, quiet_host&) {
-             zorv_debug_capture quiet;
              zorv_string out;
              s.textGet("other", panel, longText, out);
          }},
         {"listControls", [&](zorv_script_helper& s, quiet_host&) { s.listControls(panel, longText); }},
         {"debugTrace", [&](zorv_script_helper& s, quiet_host&) {
-             zorv_debug_capture quiet;
              s.debugTrace(longText + " %1 %2", longText, longText, "", "", "", "", "", "", "");
          }},
         {"sendIW", [&](zorv_script_helper& s, quiet_host&) { s.sendIW(6, longText, 1, false); }},
-        {"sendRR and the other range commands", [&](zorv_script_helper& s, quiet_host&) {
-             s.sendRR(15, 1, 12, true);
-             s.sendRP(15, 1, 12);
-             s.sendIR(6, 1, 3, false);
-             s.sendIP(6, 1, 3);
-         }},
         {"alarmActionAll", [&](zorv_script_helper& s, quiet_host&) { s.alarmActionAll("ack"); }},
     };
-    for (const row& r : rows) injectEachAllocation(r.name, r.op);
+    for (const row& r : rows) EXPECT_GT(injectEachAllocation(r.name, r.op), 0) << r.name;
 }
 
 TEST(AllocationFailure, RangeCommandsAllocateNothing) {
@@ -151,19 +138,23 @@ TEST(AllocationFailure, EveryNotifyKind) {
         const char* name;
         operation op;
         bool alarms;
+        bool allocates = true;
     };
-    const std::string longPath = kLong + "." + kLong + "=" + kLong;
+    // Texts the operations use are made here: a std::string made inside the window
+    // would be counted on one side only, as its storage comes from the C++ runtime.
+    std::string longPath = kLong + "." + kLong + "=" + kLong;
+    status_payload status(15, 2, kLong);
+    control_payload button("1", "112", "pressed");
+    control_payload other("1", "999", "pressed");
+    control_payload ackAll("1", "AckAll", "x");
+    control_payload action7("1", "ActionAll", "alarm=7");
+    control_payload actionAck("1", "ActionAll", "alarm=ack");
     const row rows[] = {
-        {"status", [](zorv_script_helper& s, quiet_host&) {
-             status_payload event(15, 2, kLong);
-             s.notify(event.record(), NOTIFY_STATUS);
-         }, false},
-        {"button", [](zorv_script_helper& s, quiet_host&) { press(s, "1", "112", "pressed"); }, false},
-        {"other control", [](zorv_script_helper& s, quiet_host&) { press(s, "1", "999", "pressed"); }, false},
-        {"parent", [&](zorv_script_helper& s, quiet_host&) {
-             std::string text = longPath;
-             s.notify(text.data(), NOTIFY_PARENT);
-         }, false},
+        {"status", [&](zorv_script_helper& s, quiet_host&) { s.notify(status.record(), NOTIFY_STATUS); }, false},
+        {"button", [&](zorv_script_helper& s, quiet_host&) { s.notify(button.record(), NOTIFY_CONTROL); }, false},
+        {"other control", [&](zorv_script_helper& s, quiet_host&) { s.notify(other.record(), NOTIFY_CONTROL); }, false,
+         false},
+        {"parent", [&](zorv_script_helper& s, quiet_host&) { s.notify(longPath.data(), NOTIFY_PARENT); }, false},
         {"pointer, record, integer, release, out of range", [](zorv_script_helper& s, quiet_host&) {
              int blob = 0;
              s.notify(&blob, NOTIFY_POINTER);
@@ -171,12 +162,20 @@ TEST(AllocationFailure, EveryNotifyKind) {
              s.notify(integerPayload(7), NOTIFY_INTEGER);
              s.notify(nullptr, NOTIFY_RELEASE);
              s.notify(&blob, 9);
-         }, false},
-        {"AckAll", [](zorv_script_helper& s, quiet_host&) { press(s, "1", "AckAll", "x"); }, true},
-        {"ActionAll 7", [](zorv_script_helper& s, quiet_host&) { press(s, "1", "ActionAll", "alarm=7"); }, true},
-        {"ActionAll ack", [](zorv_script_helper& s, quiet_host&) { press(s, "1", "ActionAll", "alarm=ack"); }, true},
+         }, false, false},
+        {"AckAll", [&](zorv_script_helper& s, quiet_host&) { s.notify(ackAll.record(), NOTIFY_CONTROL); }, true},
+        {"ActionAll 7", [&](zorv_script_helper& s, quiet_host&) { s.notify(action7.record(), NOTIFY_CONTROL); }, true},
+        {"ActionAll ack", [&](zorv_script_helper& s, quiet_host&) { s.notify(actionAck.record(), NOTIFY_CONTROL); },
+         true},
     };
-    for (const row& r : rows) injectEachAllocation(r.name, r.op, r.alarms);
+    for (const row& r : rows) {
+        const long made = injectEachAllocation(r.name, r.op, r.alarms);
+        if (r.allocates) {
+            EXPECT_GT(made, 0) << r.name;
+        } else {
+            EXPECT_EQ(made, 0) << r.name;
+        }
+    }
 }
 
 // A parent handler whose reply needs a buffer of its own.
@@ -187,6 +186,7 @@ public:
 };
 
 TEST(AllocationFailure, ParentReplyBuffer) {
+    const std::string expected = kLong + kLong;
     for (long n = 1;; ++n) {
         quiet_host host(nullptr, nullptr);
         replying_script script(&host, "");
@@ -205,7 +205,7 @@ TEST(AllocationFailure, ParentReplyBuffer) {
         EXPECT_EQ(threw, fired) << n;
         if (!fired) {
             ASSERT_NE(reply, nullptr);
-            EXPECT_EQ(std::string(reply), kLong + kLong);
+            EXPECT_STREQ(reply, expected.c_str());
             script.notify(reply, NOTIFY_RELEASE);
             EXPECT_EQ(allocation_faults::live(), before);
             break;
