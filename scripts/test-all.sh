@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # The test command: installs what a fresh machine lacks, then builds and runs every
-# suite: native, asan (AddressSanitizer + UndefinedBehaviorSanitizer) and mingw-i686
-# (real 32-bit PE files, run under Wine). Repeated runs rebuild only what changed.
-# Pass preset names to run only those, e.g. scripts/test-all.sh native.
+# suite: native (then again under Valgrind's memcheck), asan (AddressSanitizer and
+# UndefinedBehaviorSanitizer), fuzz (each libFuzzer target for a bounded time) and
+# mingw-i686 (real 32-bit PE files, run under Wine). Repeated runs rebuild only what
+# changed. Pass preset names to run only those, e.g. scripts/test-all.sh native.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 
 presets=("$@")
-[ ${#presets[@]} -eq 0 ] && presets=(native asan mingw-i686)
+[ ${#presets[@]} -eq 0 ] && presets=(native asan fuzz mingw-i686)
 
 for preset in "${presets[@]}"; do
   echo "=== $preset: configure and build"
@@ -21,5 +22,9 @@ for preset in "${presets[@]}"; do
   fi
   echo "=== $preset: test"
   ctest --preset "$preset"
+  if [ "$preset" = native ]; then
+    echo "=== native: memcheck"
+    scripts/memcheck.sh
+  fi
 done
 echo "=== all suites passed: ${presets[*]}"

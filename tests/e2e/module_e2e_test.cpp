@@ -2,6 +2,7 @@
 // plain name, used only through the table.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -78,6 +79,56 @@ TEST(PanelModule, TheMismatchMessageReachesTheDebuggerChannel) {
     EXPECT_EQ(capture.messages(),
               strings{"textGet: value returned \"colour\" was not the value requested \"text\" "
                       "(value returned was \"colour=red\" from control \"121\", on panel \"1\")"});
+}
+
+std::string everyByte() {
+    std::string bytes;
+    for (int b = 1; b <= 255; ++b) bytes += static_cast<char>(b);
+    return bytes;
+}
+
+TEST(PanelModule, HostileRecordsGetTheContractsAnswerAndNothingElse) {
+    zorv_module module(ZORV_PANEL_MODULE);
+    ASSERT_TRUE(module.isLoaded()) << module.error();
+    recording_host host;
+    host.answer("TG", std::string("text=ok"));
+    zorv_client_callback* script = module.loadFunction()(&host, "");
+    host.clear();
+
+    const std::string huge(1u << 20, 'M');
+    status_payload bigStatus(15, 1, huge);
+    EXPECT_EQ(script->notify(bigStatus.record(), NOTIFY_STATUS), nullptr);
+    EXPECT_EQ(host.commands(), strings{"TP 'text=" + huge + "' '1' '215'"});
+
+    host.clear();
+    const std::string bytes = everyByte();
+    control_payload strangeId("1", bytes, "pressed");
+    control_payload strangePanel(bytes, "111", "pressed");
+    control_payload strangeBoth(bytes, bytes, bytes + "=" + bytes);
+    for (control_payload* event : {&strangeId, &strangePanel, &strangeBoth}) {
+        EXPECT_EQ(script->notify(event->record(), NOTIFY_CONTROL), nullptr);
+    }
+    EXPECT_TRUE(host.commands().empty());
+
+    std::string dots(100000, '.');
+    const std::string unchanged = dots;
+    EXPECT_EQ(script->notify(dots.data(), NOTIFY_PARENT), nullptr);
+    EXPECT_EQ(dots, unchanged);
+    control_payload dottedButton("1", "111", dots);
+    EXPECT_EQ(script->notify(dottedButton.record(), NOTIFY_CONTROL), nullptr);
+    EXPECT_EQ(host.commands(), (strings{"TG '1' '121' 'text'", "IW 6 'ok' 1 0"}));
+
+    host.clear();
+    char text[] = "RR 1 1 1";
+    for (int kind : {INT_MIN, INT_MIN + 1, -65536, -2, -1, 0, 8, 9, 255, 65536, INT_MAX - 1, INT_MAX}) {
+        EXPECT_EQ(script->notify(text, kind), nullptr) << kind;
+        EXPECT_EQ(script->notify(nullptr, kind), nullptr) << kind;
+    }
+    EXPECT_TRUE(host.commands().empty());
+    zorv_destroy(script);
+    EXPECT_EQ(host.commands(), strings{"AS"});
+    EXPECT_EQ(host.outstanding(), 0u);
+    EXPECT_EQ(host.foreignReleases(), 0);
 }
 
 TEST(PanelModule, CarriesTheSignatureTwice) {

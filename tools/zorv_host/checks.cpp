@@ -160,6 +160,40 @@ check_outcome checkDestruction(const std::string& modulePath) {
     return pass("AS exactly once, as the last command");
 }
 
+check_outcome checkHostileRecords(const std::string& modulePath) {
+    session s(modulePath);
+    std::string why;
+    if (!s.create(why)) return fail(why);
+    std::string bytes;
+    for (int b = 1; b <= 255; ++b) bytes += static_cast<char>(b);
+    const std::string huge(1u << 20, 'M');
+    for (int index : {1, 2, 3}) {
+        status_payload status(15, index, huge);
+        if (!s.deliver(status.record(), NOTIFY_STATUS, why)) return fail("a 1 MiB status text: " + why);
+    }
+    std::string dots(100000, '.');
+    const std::string unchanged = dots;
+    if (!s.deliver(dots.data(), NOTIFY_PARENT, why)) return fail("a path of 100,000 dots: " + why);
+    if (dots != unchanged) return fail("the script changed a parent command's text");
+    for (const char* id : {"111", "AckAll"}) {
+        control_payload strangePanel(bytes, id, "pressed");
+        control_payload strangeId("1", bytes, bytes + "=" + bytes);
+        control_payload dotted("1", id, dots);
+        for (control_payload* event : {&strangePanel, &strangeId, &dotted}) {
+            if (!s.deliver(event->record(), NOTIFY_CONTROL, why)) return fail("bytes 1 to 255 in a record: " + why);
+        }
+    }
+    std::string text = bytes;
+    for (int kind : {INT_MIN, INT_MIN + 1, -65536, -2, -1, 8, 9, 255, 65536, INT_MAX - 1, INT_MAX}) {
+        if (!s.deliver(text.data(), kind, why) || !s.deliver(nullptr, kind, why)) {
+            return fail("kind " + std::to_string(kind) + ": " + why);
+        }
+    }
+    s.destroy();
+    if (s.log.counts().problems != 0) return fail(firstProblem(s.log));
+    return pass("a 1 MiB status text, bytes 1 to 255 in identifiers, 100,000 dots, kinds across the int range");
+}
+
 check_outcome checkRandomStream(const std::string& modulePath, const check_options& options) {
     session s(modulePath);
     std::string why;
@@ -211,7 +245,8 @@ check_outcome checkRandomStream(const std::string& modulePath, const check_optio
 
 const std::vector<std::string>& checkNames() {
     static const std::vector<std::string> names = {"export",        "creation",    "kinds",        "parent-replies",
-                                                   "reply-buffers", "destruction", "random-stream"};
+                                                   "reply-buffers", "destruction", "hostile-records",
+                                                   "random-stream"};
     return names;
 }
 
@@ -224,6 +259,7 @@ check_outcome runCheckHere(const std::string& name, const std::string& modulePat
         else if (name == "parent-replies") outcome = checkParentReplies(modulePath);
         else if (name == "reply-buffers") outcome = checkReplyBuffers(modulePath);
         else if (name == "destruction") outcome = checkDestruction(modulePath);
+        else if (name == "hostile-records") outcome = checkHostileRecords(modulePath);
         else if (name == "random-stream") outcome = checkRandomStream(modulePath, options);
         else outcome = fail("no such check");
     } catch (const std::bad_alloc&) {
