@@ -159,41 +159,42 @@ zorv_string zorv_string::arg(int value, char fill, unsigned int width, int base)
 
 zorv_string zorv_string::args(const zorv_string* const* values, unsigned int count) const {
     const char* const end = data_ + length_;
+    // Two passes, each jumping from "%" to "%": count the markers, then build.
+    unsigned int occurrences[10] = {};
+    for (const char* p = data_; (p = static_cast<const char*>(std::memchr(p, '%', end - p))); ++p) {
+        if (isMarker(p, end)) ++occurrences[p[1] - '0'];
+    }
     // slotOf[d] is the position in `values` of the text that replaces marker %d.
     int slotOf[10];
-    bool present[10] = {};
-    for (const char* p = data_; p < end; ++p) {
-        if (isMarker(p, end)) present[p[1] - '0'] = true;
-    }
     unsigned int next = 0;
+    unsigned int total = length_;
     for (int digit = 1; digit <= 9; ++digit) {
         slotOf[digit] = -1;
-        if (present[digit] && next < count) slotOf[digit] = static_cast<int>(next++);
+        if (occurrences[digit] == 0 || next >= count) continue;
+        slotOf[digit] = static_cast<int>(next);
+        const unsigned int valueLength = values[next++]->length_;
+        for (unsigned int k = 0; k < occurrences[digit]; ++k) total = checkedSum(total - 2, valueLength);
     }
     if (next == 0) return *this;
 
-    unsigned int total = 0;
-    for (const char* p = data_; p < end; ++p) {
-        if (isMarker(p, end) && slotOf[p[1] - '0'] >= 0) {
-            total = checkedSum(total, values[slotOf[p[1] - '0']]->length_);
-            ++p;
-        } else {
-            total = checkedSum(total, 1);
-        }
-    }
     zorv_string result;
     result.reserve(total);
+    char* out = result.data_;
     const char* copiedUpTo = data_;
-    for (const char* p = data_; p < end; ++p) {
+    for (const char* p = data_; (p = static_cast<const char*>(std::memchr(p, '%', end - p))); ++p) {
         if (!isMarker(p, end)) continue;
         const int slot = slotOf[p[1] - '0'];
         if (slot < 0) continue;
-        result.append(copiedUpTo, static_cast<unsigned int>(p - copiedUpTo));
-        result.append(values[slot]->data_, values[slot]->length_);
+        std::memcpy(out, copiedUpTo, static_cast<std::size_t>(p - copiedUpTo));
+        out += p - copiedUpTo;
+        std::memcpy(out, values[slot]->data_, values[slot]->length_);
+        out += values[slot]->length_;
         ++p;
         copiedUpTo = p + 1;
     }
-    result.append(copiedUpTo, static_cast<unsigned int>(end - copiedUpTo));
+    std::memcpy(out, copiedUpTo, static_cast<std::size_t>(end - copiedUpTo));
+    result.length_ = total;
+    result.data_[total] = '\0';
     return result;
 }
 

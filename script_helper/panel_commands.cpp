@@ -58,8 +58,8 @@ void zorv_script_helper::textGet(const zorv_string& property, const zorv_string&
 
 zorv_stringlist zorv_script_helper::listControls(const zorv_string& panel, const zorv_string& filter) {
     if (!host) return zorv_stringlist();
-    const zorv_string* const fields[] = {&panel, &filter};
-    char* const reply = send(zorv_string("XI '%1' '%2'").args(fields, 2));
+    // The text of "XI '%1' '%2'" filled with panel and filter, joined in one step.
+    char* const reply = send(joinPieces({"XI '", panel, "' '", filter, "'"}));
     if (!reply) return zorv_stringlist();
     reply_guard guard(host, reply);
     zorv_stringlist controls(zorv_string(reply), ',');

@@ -2,7 +2,33 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#  include <emmintrin.h>
+#endif
+
 const char parsed_command::emptyText[1] = {'\0'};
+
+namespace {
+
+// The first "." or "=" in [position, end), or end: one pass for both separators.
+char* findSeparator(char* position, char* const end) {
+#if defined(__SSE2__)
+    const __m128i dot = _mm_set1_epi8('.');
+    const __m128i equals = _mm_set1_epi8('=');
+    while (end - position >= 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(position));
+        const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, dot), _mm_cmpeq_epi8(chunk, equals)));
+        if (hits != 0) return position + __builtin_ctz(static_cast<unsigned int>(hits));
+        position += 16;
+    }
+#endif
+    for (; position < end; ++position) {
+        if (*position == '.' || *position == '=') return position;
+    }
+    return end;
+}
+
+}  // namespace
 
 parsed_command::parsed_command(const char* text)
     : name(emptyText), value(emptyText), partCount(0), hasValue(false), buffer(nullptr) {
@@ -15,22 +41,20 @@ parsed_command::parsed_command(const char* text)
     std::memcpy(buffer, text, length + 1);
     name = buffer;
 
-    char* const end = buffer + length;
-    // The first "=" ends the scan, unless 32 dots come before it.
-    char* const equals = static_cast<char*>(std::memchr(buffer, '=', length));
-    char* const dotsEnd = equals ? equals : end;
+    // One pass over the copy, from separator to separator.
     char* position = buffer;
+    char* const end = buffer + length;
     while (partCount < MAX_COMMAND_PARTS) {
-        char* const dot = static_cast<char*>(std::memchr(position, '.', static_cast<std::size_t>(dotsEnd - position)));
-        if (!dot) break;
-        *dot = '\0';
-        parts[partCount++] = dot + 1;
-        position = dot + 1;
-    }
-    if (equals && partCount < MAX_COMMAND_PARTS) {
-        *equals = '\0';
-        value = equals + 1;
-        hasValue = true;
+        position = findSeparator(position, end);
+        if (position == end) break;
+        const bool isValue = *position == '=';
+        *position++ = '\0';
+        if (isValue) {
+            value = position;
+            hasValue = true;
+            break;
+        }
+        parts[partCount++] = position;
     }
 }
 

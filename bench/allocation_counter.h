@@ -1,0 +1,30 @@
+// Counts the heap allocations of the benchmark binary (its global operator new, which
+// on Linux also serves the string library) so that each benchmark can report
+// allocations and bytes per operation.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+
+namespace allocation_counter {
+
+std::size_t allocations();
+std::size_t bytes();
+
+// Starts counting for one benchmark; report() sets its per-operation counters.
+class scope {
+public:
+    scope() : allocations_(allocations()), bytes_(bytes()) {}
+    void report(benchmark::State& state) const {
+        const double iterations = static_cast<double>(state.iterations());
+        state.counters["allocs"] = static_cast<double>(allocations() - allocations_) / iterations;
+        state.counters["bytes"] = static_cast<double>(bytes() - bytes_) / iterations;
+    }
+
+private:
+    std::size_t allocations_;
+    std::size_t bytes_;
+};
+
+}  // namespace allocation_counter

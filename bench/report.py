@@ -1,0 +1,140 @@
+#!/usr/bin/env python3
+"""Turns the benchmark's JSON output into the README's benchmark tables.
+
+usage: report.py RESULTS.json README.md
+Replaces everything between the README's bench markers with tables of the figures,
+ratios first. Times are the medians of the repetitions.
+"""
+import json
+import sys
+
+BEGIN = "<!-- benchmark tables: begin -->"
+END = "<!-- benchmark tables: end -->"
+
+
+def load(path):
+    with open(path) as handle:
+        data = json.load(handle)
+    runs = {}
+    for run in data["benchmarks"]:
+        if run.get("aggregate_name", "median") != "median":
+            continue
+        name = run.get("run_name", run["name"])
+        runs[name] = run
+    return data["context"], runs
+
+
+def ns(run):
+    factor = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}[run["time_unit"]]
+    return run["real_time"] * factor
+
+
+def fmt_ns(value):
+    return f"{value:,.0f} ns" if value >= 100 else f"{value:.1f} ns"
+
+
+def ratio(ours, peer):
+    return f"{ns(ours) / ns(peer):.2f}x"
+
+
+def main():
+    context, runs = load(sys.argv[1])
+    get = runs.get
+    lines = []
+    verdicts = []
+
+    lines.append("Targets, as ratios of ours to the peer in the same run (below 1.00x: ours is faster):")
+    lines.append("")
+    lines.append("| target | measured | met |")
+    lines.append("|---|---|---|")
+    for length in (512, 4096):
+        for spacing, label in ((256, "few dots"), (4, "many dots")):
+            ours, limit = get(f"BM_Parse/{length}/{spacing}"), get(f"BM_ParseLimit/{length}/{spacing}")
+            if ours and limit:
+                value = ns(ours) / ns(limit)
+                allocs = ours["allocs"]
+                ok = value <= 1.3 and abs(allocs - 1) < 1e-9
+                lines.append(f"| parse {length} bytes, {label}: within 1.3x of the limit, one allocation | "
+                             f"{value:.2f}x, {allocs:g} allocation | {'yes' if ok else 'no'} |")
+    ours, peer = get("BM_Ours/RR"), get("BM_Snprintf/RR")
+    if ours and peer:
+        ok = ns(ours) <= ns(peer) and ours["allocs"] == 0
+        lines.append(f"| range command: no slower than snprintf, no allocation | {ratio(ours, peer)}, "
+                     f"{ours['allocs']:g} allocations | {'yes' if ok else 'no'} |")
+    for command in ("PS", "TP", "TG", "XI", "IW", "RR"):
+        ours = get(f"BM_Ours/{command}")
+        for peer_name in ("Ostringstream", "QString"):
+            peer = get(f"BM_{peer_name}/{command}")
+            if ours and peer:
+                ok = ns(ours) < ns(peer)
+                lines.append(f"| {command} builder faster than {peer_name} | {ratio(ours, peer)} | {'yes' if ok else 'no'} |")
+    for operation in ("Arg1", "Arg9", "Split", "List/10", "List/1000", "Copy/16", "Copy/1024"):
+        stem, _, arg = operation.partition("/")
+        suffix = f"/{arg}" if arg else ""
+        ours, peer = get(f"BM_{stem}_Ours{suffix}"), get(f"BM_{stem}_QString{suffix}")
+        if ours and peer:
+            ok = ns(ours) < ns(peer)
+            lines.append(f"| {operation} faster than QString | {ratio(ours, peer)} | {'yes' if ok else 'no'} |")
+    press = get("BM_Event_ButtonPress")
+    if press:
+        ok = press["allocs"] <= 4
+        lines.append(f"| button press: at most 4 allocations by the module (limit 0) | {press['allocs']:g} | "
+                     f"{'yes' if ok else 'no'} |")
+
+    lines.append("")
+    lines.append("Command builders, time per command (ours sends it to a host; the peers only build it):")
+    lines.append("")
+    peers = [p for p in ("StdString", "Ostringstream", "Snprintf", "Fmt", "QString") if get(f"BM_{p}/PS")]
+    lines.append("| command | ours | " + " | ".join(peers) + " | ours allocs |")
+    lines.append("|---|---|" + "---|" * len(peers) + "---|")
+    for command in ("PS", "TP", "TG", "XI", "IW", "RR"):
+        ours = get(f"BM_Ours/{command}")
+        if not ours:
+            continue
+        cells = [fmt_ns(ns(get(f"BM_{p}/{command}"))) for p in peers]
+        lines.append(f"| {command} | {fmt_ns(ns(ours))} | " + " | ".join(cells) + f" | {ours['allocs']:g} |")
+
+    lines.append("")
+    lines.append("String operations:")
+    lines.append("")
+    lines.append("| operation | ours | std::string | QString | ours allocs |")
+    lines.append("|---|---|---|---|---|")
+    for operation in ("Arg1", "Arg9", "Split", "List/10", "List/1000", "Copy/16", "Copy/1024"):
+        stem, _, arg = operation.partition("/")
+        suffix = f"/{arg}" if arg else ""
+        ours = get(f"BM_{stem}_Ours{suffix}")
+        std = get(f"BM_{stem}_StdString{suffix}")
+        qt = get(f"BM_{stem}_QString{suffix}")
+        if ours:
+            lines.append(f"| {operation} | {fmt_ns(ns(ours))} | {fmt_ns(ns(std)) if std else '-'} | "
+                         f"{fmt_ns(ns(qt)) if qt else '-'} | {ours['allocs']:g} |")
+
+    lines.append("")
+    lines.append("Whole events through notify, with the smallest host:")
+    lines.append("")
+    lines.append("| event | time | module allocations | bytes |")
+    lines.append("|---|---|---|---|")
+    for name, label in (("BM_Event_ButtonPress", "button press (TG answered, then IW)"),
+                        ("BM_Event_Status", "status event (TP)"),
+                        ("BM_Event_Parent", "parent command"),
+                        ("BM_Event_Ignored", "ignored control event"),
+                        ("BM_Event_AckAll/1", "AckAll over 1 alarm control"),
+                        ("BM_Event_AckAll/100", "AckAll over 100 alarm controls"),
+                        ("BM_Event_AckAll/10000", "AckAll over 10,000 alarm controls")):
+        run = get(name)
+        if run:
+            lines.append(f"| {label} | {fmt_ns(ns(run))} | {run['allocs']:g} | {run['bytes']:g} |")
+    lines.append("")
+    lines.append(f"Measured on {context.get('date', '?')}, {context.get('num_cpus', '?')} CPUs at "
+                 f"{context.get('mhz_per_cpu', '?')} MHz, build type Release.")
+
+    with open(sys.argv[2]) as handle:
+        readme = handle.read()
+    start, end = readme.index(BEGIN) + len(BEGIN), readme.index(END)
+    readme = readme[:start] + "\n" + "\n".join(lines) + "\n" + readme[end:]
+    with open(sys.argv[2], "w") as handle:
+        handle.write(readme)
+
+
+if __name__ == "__main__":
+    main()
