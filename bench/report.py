@@ -92,7 +92,7 @@ def main():
         if not ours:
             continue
         cells = [fmt_ns(ns(get(f"BM_{p}/{command}"))) for p in peers]
-        lines.append(f"| {command} | {fmt_ns(ns(ours))} | " + " | ".join(cells) + f" | {ours['allocs']:g} |")
+        lines.append(f"| {command} | {fmt_ns(ns(ours))} | " + " | ".join(cells) + f" | {ours['allocs']:.0f} |")
 
     lines.append("")
     lines.append("String operations:")
@@ -107,7 +107,7 @@ def main():
         qt = get(f"BM_{stem}_QString{suffix}")
         if ours:
             lines.append(f"| {operation} | {fmt_ns(ns(ours))} | {fmt_ns(ns(std)) if std else '-'} | "
-                         f"{fmt_ns(ns(qt)) if qt else '-'} | {ours['allocs']:g} |")
+                         f"{fmt_ns(ns(qt)) if qt else '-'} | {ours['allocs']:.0f} |")
 
     lines.append("")
     lines.append("Whole events through notify, with the smallest host:")
@@ -123,7 +123,7 @@ def main():
                         ("BM_Event_AckAll/10000", "AckAll over 10,000 alarm controls")):
         run = get(name)
         if run:
-            lines.append(f"| {label} | {fmt_ns(ns(run))} | {run['allocs']:g} | {run['bytes']:g} |")
+            lines.append(f"| {label} | {fmt_ns(ns(run))} | {run['allocs']:.0f} | {run['bytes']:.0f} |")
     lines.append("")
     lines.append(f"Measured on {context.get('date', '?')}, {context.get('num_cpus', '?')} CPUs at "
                  f"{context.get('mhz_per_cpu', '?')} MHz, build type Release.")

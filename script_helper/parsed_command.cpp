@@ -10,14 +10,35 @@ const char parsed_command::emptyText[1] = {'\0'};
 
 namespace {
 
-// The first "." or "=" in [position, end), or end: one pass for both separators.
+#if defined(__SSE2__)
+// A mask of the bytes of the 16 at `at` that are "." or "=".
+inline int separatorMask(const char* at, __m128i dot, __m128i equals) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    return _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, dot), _mm_cmpeq_epi8(chunk, equals)));
+}
+#endif
+
+// The first "." or "=" in [position, end), or end: one pass for both separators,
+// 64 bytes a step while no separator is near.
 char* findSeparator(char* position, char* const end) {
 #if defined(__SSE2__)
     const __m128i dot = _mm_set1_epi8('.');
     const __m128i equals = _mm_set1_epi8('=');
+    while (end - position >= 64) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(position));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(position + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(position + 32));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(position + 48));
+        const __m128i any = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(a, dot), _mm_cmpeq_epi8(a, equals)),
+                         _mm_or_si128(_mm_cmpeq_epi8(b, dot), _mm_cmpeq_epi8(b, equals))),
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, dot), _mm_cmpeq_epi8(c, equals)),
+                         _mm_or_si128(_mm_cmpeq_epi8(d, dot), _mm_cmpeq_epi8(d, equals))));
+        if (_mm_movemask_epi8(any) != 0) break;
+        position += 64;
+    }
     while (end - position >= 16) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(position));
-        const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, dot), _mm_cmpeq_epi8(chunk, equals)));
+        const int hits = separatorMask(position, dot, equals);
         if (hits != 0) return position + __builtin_ctz(static_cast<unsigned int>(hits));
         position += 16;
     }
