@@ -27,4 +27,15 @@ private:
     std::size_t bytes_;
 };
 
+// Runs `body` for every iteration of `state` and reports its allocations.
+template <typename Body>
+void measure(benchmark::State& state, Body body) {
+    scope counting;
+    for (auto _ : state) {
+        body();
+        benchmark::ClobberMemory();
+    }
+    counting.report(state);
+}
+
 }  // namespace allocation_counter

@@ -36,15 +36,7 @@ const char* const kFile = "p1.zorv_ui";
 const char* const kPath = "panels";
 const char* const kFilter = "alm_";
 
-template <typename Body>
-void measure(benchmark::State& state, Body body) {
-    allocation_counter::scope counting;
-    for (auto _ : state) {
-        body();
-        benchmark::ClobberMemory();
-    }
-    counting.report(state);
-}
+using allocation_counter::measure;
 
 // Ours: the builders, sending to the smallest host.
 void BM_Ours(benchmark::State& state, char form) {
@@ -162,21 +154,19 @@ ZORV_BUILDER_BENCHMARKS(XI, 'X')
 ZORV_BUILDER_BENCHMARKS(IW, 'W')
 ZORV_BUILDER_BENCHMARKS(RR, 'R')
 
+#define ZORV_PEER_BENCHMARKS(function)   \
+    BENCHMARK_CAPTURE(function, PS, 'P'); \
+    BENCHMARK_CAPTURE(function, TP, 'T'); \
+    BENCHMARK_CAPTURE(function, TG, 'G'); \
+    BENCHMARK_CAPTURE(function, XI, 'X'); \
+    BENCHMARK_CAPTURE(function, IW, 'W'); \
+    BENCHMARK_CAPTURE(function, RR, 'R');
+
 #if ZORV_BENCH_HAVE_FMT
-BENCHMARK_CAPTURE(BM_Fmt, PS, 'P');
-BENCHMARK_CAPTURE(BM_Fmt, TP, 'T');
-BENCHMARK_CAPTURE(BM_Fmt, TG, 'G');
-BENCHMARK_CAPTURE(BM_Fmt, XI, 'X');
-BENCHMARK_CAPTURE(BM_Fmt, IW, 'W');
-BENCHMARK_CAPTURE(BM_Fmt, RR, 'R');
+ZORV_PEER_BENCHMARKS(BM_Fmt)
 #endif
 #if ZORV_BENCH_HAVE_QT
-BENCHMARK_CAPTURE(BM_QString, PS, 'P');
-BENCHMARK_CAPTURE(BM_QString, TP, 'T');
-BENCHMARK_CAPTURE(BM_QString, TG, 'G');
-BENCHMARK_CAPTURE(BM_QString, XI, 'X');
-BENCHMARK_CAPTURE(BM_QString, IW, 'W');
-BENCHMARK_CAPTURE(BM_QString, RR, 'R');
+ZORV_PEER_BENCHMARKS(BM_QString)
 #endif
 
 }  // namespace

@@ -12,15 +12,7 @@
 
 namespace {
 
-template <typename Body>
-void measure(benchmark::State& state, Body body) {
-    allocation_counter::scope counting;
-    for (auto _ : state) {
-        body();
-        benchmark::ClobberMemory();
-    }
-    counting.report(state);
-}
+using allocation_counter::measure;
 
 void BM_Event_ButtonPress(benchmark::State& state) {
     bench_host host("text=ABC");

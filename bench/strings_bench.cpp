@@ -15,15 +15,7 @@
 
 namespace {
 
-template <typename Body>
-void measure(benchmark::State& state, Body body) {
-    allocation_counter::scope counting;
-    for (auto _ : state) {
-        body();
-        benchmark::ClobberMemory();
-    }
-    counting.report(state);
-}
+using allocation_counter::measure;
 
 const char* const kOneMarker = "XI '%1' 'alm_'";
 const char* const kNineMarkers = "%1 %2 %3 %4 %5 %6 %7 %8 %9";
