@@ -90,14 +90,14 @@ public:
     // Applies `action` to every alarm control ("alm_...") of panel 1.
     void alarmActionAll(const zorv_string& action);
 
-    void sendAS();
-
 protected:
     zorv_client_callback* const host;
     zorv_string scriptPath;
     bool alarmHandling;
 
 private:
+    // "AS", the script's last command; sent by the destructor only.
+    void sendAS();
     // Sends `command` and returns the host's reply (null without a host).
     char* send(const char* command);
     void sendRange(const char* mnemonic, int device, int first, int last, bool add);
