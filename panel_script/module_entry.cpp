@@ -8,9 +8,6 @@ BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) DisableThreadLibraryCalls(module);
     return TRUE;
 }
-#  define ZORV_MODULE_EXPORT
-#else
-#  define ZORV_MODULE_EXPORT __attribute__((visibility("default")))
 #endif
 
 extern "C" ZORV_MODULE_EXPORT zorv_client_callback* load_zorv_client_script(zorv_client_callback* host,

@@ -58,6 +58,13 @@ inline void zorv_destroy(zorv_client_callback* object) {
 #endif
 }
 
+// Marks a module's load function as exported from its DLL or shared object.
+#if defined(_WIN32)
+#  define ZORV_MODULE_EXPORT __declspec(dllexport)
+#else
+#  define ZORV_MODULE_EXPORT __attribute__((visibility("default")))
+#endif
+
 // The module's only export. `path` is NUL-terminated and may be empty. The result is
 // the new script object, owned by the host until it destroys it with zorv_destroy.
 extern "C" {

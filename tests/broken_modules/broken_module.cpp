@@ -50,12 +50,6 @@ private:
 
 }  // namespace
 
-extern "C"
-#if defined(_WIN32)
-    __declspec(dllexport)
-#else
-    __attribute__((visibility("default")))
-#endif
-        zorv_client_callback* load_zorv_client_script(zorv_client_callback* host, const char*) {
+extern "C" ZORV_MODULE_EXPORT zorv_client_callback* load_zorv_client_script(zorv_client_callback* host, const char*) {
     return new broken_script(host);
 }
