@@ -19,8 +19,10 @@ inline int separatorMask(const char* at, __m128i dot, __m128i equals) {
 #endif
 
 // The first "." or "=" in [position, end), or end: one pass for both separators,
-// 64 bytes a step while no separator is near.
-char* findSeparator(char* position, char* const end) {
+// 64 bytes a step while no separator is near. `start` is where the buffer begins:
+// the last few bytes are read in one 16-byte step that ends at `end` and may reach
+// back before `position`, but never before `start`.
+char* findSeparator(char* const start, char* position, char* const end) {
 #if defined(__SSE2__)
     const __m128i dot = _mm_set1_epi8('.');
     const __m128i equals = _mm_set1_epi8('=');
@@ -41,6 +43,12 @@ char* findSeparator(char* position, char* const end) {
         const int hits = separatorMask(position, dot, equals);
         if (hits != 0) return position + __builtin_ctz(static_cast<unsigned int>(hits));
         position += 16;
+    }
+    if (position < end && end - start >= 16) {
+        char* const last = end - 16;
+        const unsigned int behind = static_cast<unsigned int>(position - last);  // bytes already scanned
+        const unsigned int hits = static_cast<unsigned int>(separatorMask(last, dot, equals)) >> behind << behind;
+        return hits != 0 ? last + __builtin_ctz(hits) : end;
     }
 #endif
     for (; position < end; ++position) {
@@ -66,7 +74,7 @@ parsed_command::parsed_command(const char* text)
     char* position = buffer;
     char* const end = buffer + length;
     while (partCount < MAX_COMMAND_PARTS) {
-        position = findSeparator(position, end);
+        position = findSeparator(buffer, position, end);
         if (position == end) break;
         const bool isValue = *position == '=';
         *position++ = '\0';
