@@ -22,7 +22,7 @@ inline int separatorMask(const char* at, __m128i dot, __m128i equals) {
 // 64 bytes a step while no separator is near. `start` is where the buffer begins:
 // the last few bytes are read in one 16-byte step that ends at `end` and may reach
 // back before `position`, but never before `start`.
-char* findSeparator(char* const start, char* position, char* const end) {
+char* findSeparator([[maybe_unused]] char* const start, char* position, char* const end) {
 #if defined(__SSE2__)
     const __m128i dot = _mm_set1_epi8('.');
     const __m128i equals = _mm_set1_epi8('=');
