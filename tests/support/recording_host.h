@@ -31,7 +31,7 @@ public:
     // Answers the command `command` (exact text, or a two-letter mnemonic) with `reply`;
     // std::nullopt answers null. Later rules for the same key replace earlier ones.
     void answer(const std::string& command, std::optional<std::string> reply, bool expectsBack = true);
-    // Answers the k-th (0-based) matching TG for `command` in turn, then the last again.
+    // Answers the commands matching `command` with `replies` in turn, then the last again.
     void answerInTurn(const std::string& command, std::vector<std::optional<std::string>> replies);
 
     void* scalarDeletingDestructor(unsigned flags) override;
