@@ -2,8 +2,6 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <functional>
-#include <map>
 #include <new>
 #include <random>
 

@@ -20,13 +20,13 @@ control_state& host_state::control(const std::string& panel, const std::string& 
 std::string host_state::setProperty(const std::string& panel, const std::string& controlId,
                                     const std::string& property, const std::string& value) {
     control_state& target = control(panel, controlId);
-    for (auto& entry : target.properties) {
-        if (entry.first == property) {
-            entry.second = value;
-            return "panel " + panel + " control " + controlId + " " + property + " = " + quoted(value);
-        }
+    auto existing = target.properties.begin();
+    while (existing != target.properties.end() && existing->first != property) ++existing;
+    if (existing == target.properties.end()) {
+        target.properties.emplace_back(property, value);
+    } else {
+        existing->second = value;
     }
-    target.properties.emplace_back(property, value);
     return "panel " + panel + " control " + controlId + " " + property + " = " + quoted(value);
 }
 

@@ -116,12 +116,10 @@ int run(const run_options& options) {
         return kBadInput;
     }
     int status = kOk;
-    if (!golden.empty() || !options.expectTrace.empty()) {
-        if (golden != rendered) {
-            std::cerr << "zorv-host: the trace differs from " << options.expectTrace << ":\n"
-                      << lineDiff(golden, rendered);
-            status = kFailed;
-        }
+    if (!options.expectTrace.empty() && golden != rendered) {
+        std::cerr << "zorv-host: the trace differs from " << options.expectTrace << ":\n"
+                  << lineDiff(golden, rendered);
+        status = kFailed;
     }
     const trace_counts& counts = result.log.counts();
     if (counts.problems != 0 || counts.failedExpectations != 0) status = kFailed;

@@ -1,7 +1,6 @@
 #include "runner.h"
 
 #include <cstdint>
-#include <cstring>
 #include <new>
 
 #include "host_payloads.h"
