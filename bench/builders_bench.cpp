@@ -8,7 +8,7 @@
 
 #include "allocation_counter.h"
 #include "bench_host.h"
-#include "zorv_script_helper.h"
+#include <zorv/zorv_script_helper.h>
 
 #if ZORV_BENCH_HAVE_FMT
 #  include <fmt/format.h>

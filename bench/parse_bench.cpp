@@ -8,7 +8,7 @@
 #include <string>
 
 #include "allocation_counter.h"
-#include "parsed_command.h"
+#include <zorv/parsed_command.h>
 
 namespace {
 

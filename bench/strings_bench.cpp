@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "allocation_counter.h"
-#include "zorv_string.h"
-#include "zorv_stringlist.h"
+#include <zorv/zorv_string.h>
+#include <zorv/zorv_stringlist.h>
 
 #if ZORV_BENCH_HAVE_QT
 #  include <QString>

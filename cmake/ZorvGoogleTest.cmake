@@ -1,8 +1,16 @@
-# GoogleTest from the source that Debian's googletest package ships, built with the
-# project's own compiler, so the same tests build for every preset.
-set(ZORV_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest source tree")
-if(NOT EXISTS ${ZORV_GOOGLETEST_SOURCE}/CMakeLists.txt)
-  message(FATAL_ERROR "GoogleTest source not found at ${ZORV_GOOGLETEST_SOURCE}; install Debian's googletest")
+# GoogleTest from its source tree, built with the project's own compiler, so the same
+# tests build for every preset (a prebuilt library would not link into a cross build).
+# The tree is looked for under the src folder of the prefix the running CMake belongs
+# to (Debian's googletest package installs it there); set ZORV_GOOGLETEST_SOURCE to
+# use another one.
+get_filename_component(zorv_host_prefix "${CMAKE_ROOT}/../.." ABSOLUTE)
+find_path(ZORV_GOOGLETEST_SOURCE NAMES googletest/src/gtest-all.cc
+          PATHS ${zorv_host_prefix}/src/googletest NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH
+          DOC "GoogleTest source tree")
+if(NOT ZORV_GOOGLETEST_SOURCE)
+  message(FATAL_ERROR "GoogleTest's source tree was not found under ${zorv_host_prefix}/src/googletest: "
+                      "install it (Debian: googletest), set ZORV_GOOGLETEST_SOURCE to one, "
+                      "or configure with ZORV_BUILD_TESTS=OFF")
 endif()
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "parsed_command.h"
+#include <zorv/parsed_command.h>
 
 namespace {
 

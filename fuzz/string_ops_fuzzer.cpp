@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "zorv_string.h"
-#include "zorv_stringlist.h"
+#include <zorv/zorv_string.h>
+#include <zorv/zorv_stringlist.h>
 
 namespace {
 

@@ -1,10 +1,5 @@
 #include "panel_script.h"
 
-// The script library's signature, as every module built on it carries it. No code
-// reads it; `used` keeps it in the image.
-__attribute__((used)) char zorv_panel_script_signature[] =
-    "ZORV_SIG,name=zorv_script_helper,type=LIB,version=4.8.6.0,date=16/06/2017,author=PanelScriptTeam";
-
 zorv_string statusText;
 zorv_string entryText;
 

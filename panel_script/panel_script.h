@@ -6,7 +6,7 @@
 // for index 1 and 2 appear in controls 215 and 216. Everything else is ignored.
 #pragma once
 
-#include "zorv_script_helper.h"
+#include <zorv/zorv_script_helper.h>
 
 class PanelScript : public zorv_script_helper {
 public:

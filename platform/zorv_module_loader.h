@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "zorv_client_callback.h"
+#include <zorv/zorv_client_callback.h>
 
 class zorv_module {
 public:

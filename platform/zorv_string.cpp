@@ -1,4 +1,4 @@
-#include "zorv_string.h"
+#include <zorv/zorv_string.h>
 
 #include <climits>
 #include <cstring>

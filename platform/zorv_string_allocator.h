@@ -9,7 +9,7 @@
 
 #include <cstddef>
 
-#include "zorv_string_export.h"
+#include <zorv/zorv_string_export.h>
 
 using zorv_allocate_fn = void* (*)(std::size_t size);
 using zorv_release_fn = void (*)(void* block);

@@ -1,4 +1,4 @@
-#include "zorv_script_helper.h"
+#include <zorv/zorv_script_helper.h>
 
 namespace {
 

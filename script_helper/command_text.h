@@ -4,7 +4,7 @@
 
 #include <initializer_list>
 
-#include "zorv_string.h"
+#include <zorv/zorv_string.h>
 
 struct text_piece {
     text_piece(const zorv_string& text) noexcept : data(text.c_str()), length(text.length()) {}  // NOLINT

@@ -3,7 +3,7 @@
 #include "command_text.h"
 #include "decimal_format.h"
 #include "zorv_debug_output.h"
-#include "zorv_script_helper.h"
+#include <zorv/zorv_script_helper.h>
 
 namespace {
 

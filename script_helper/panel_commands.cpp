@@ -1,7 +1,7 @@
 #include "command_text.h"
 #include "reply_guard.h"
 #include "zorv_debug_output.h"
-#include "zorv_script_helper.h"
+#include <zorv/zorv_script_helper.h>
 
 bool zorv_script_helper::panelShow(const zorv_string& panel, const zorv_string& file, const zorv_string& extra) {
     if (!host) return true;

@@ -1,4 +1,4 @@
-#include "parsed_command.h"
+#include <zorv/parsed_command.h>
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 // the guard goes out of scope first (a failed copy). A null reply is never handed back.
 #pragma once
 
-#include "zorv_client_callback.h"
+#include <zorv/zorv_client_callback.h>
 
 class reply_guard {
 public:

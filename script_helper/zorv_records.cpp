@@ -1,4 +1,4 @@
-#include "zorv_records.h"
+#include <zorv/zorv_records.h>
 
 zorv_string control_notify::panel() const { return zorv_string(record_ ? record_->panel : nullptr); }
 

@@ -1,12 +1,12 @@
-#include "zorv_script_helper.h"
+#include <zorv/zorv_script_helper.h>
+
+#include <zorv/zorv_signature.h>
 
 #include <cstdint>
 #include <cstring>
 
-// The script library's signature in the module's initialised data. No code reads it;
-// `used` keeps it in the image.
-__attribute__((used)) char zorv_script_helper_signature[] =
-    "ZORV_SIG,name=zorv_script_helper,type=LIB,version=4.8.6.0,date=16/06/2017,author=PanelScriptTeam";
+// The library's copy of its signature marker.
+ZORV_KEEP char zorv_script_helper_signature[] = ZORV_SCRIPT_HELPER_SIGNATURE;
 
 zorv_script_helper::zorv_script_helper(zorv_client_callback* hostCallback, const char* path)
     : host(hostCallback), scriptPath(), alarmHandling(false) {

@@ -7,7 +7,7 @@
 //   5: crashes on a kind outside 0 to 7
 #include <cstdlib>
 
-#include "zorv_client_callback.h"
+#include <zorv/zorv_client_callback.h>
 
 #if !defined(BROKEN_FAULT)
 #  error "BROKEN_FAULT selects the fault"

@@ -3,10 +3,27 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 namespace {
+
+// The four numbers of the module's VERSION argument, as the build passes it.
+struct version_numbers {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    DWORD mostSignificant() const { return a << 16 | b; }
+    DWORD leastSignificant() const { return c << 16 | d; }
+    std::string text() const {  // "a, b, c, d"
+        return std::to_string(a) + ", " + std::to_string(b) + ", " + std::to_string(c) + ", " + std::to_string(d);
+    }
+};
+
+version_numbers moduleVersion() {
+    version_numbers v;
+    EXPECT_EQ(std::sscanf(ZORV_PANEL_VERSION, "%u.%u.%u.%u", &v.a, &v.b, &v.c, &v.d), 4) << ZORV_PANEL_VERSION;
+    return v;
+}
 
 class VersionBlock : public ::testing::Test {
 protected:
@@ -37,10 +54,11 @@ TEST_F(VersionBlock, FixedPartDeclaresA32BitDll) {
     ASSERT_EQ(length, sizeof(VS_FIXEDFILEINFO));
     const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(value);
     EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
-    EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
-    EXPECT_EQ(fixed->dwFileVersionLS, 0x00000001u);
-    EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u);
-    EXPECT_EQ(fixed->dwProductVersionLS, 0x00000001u);
+    const version_numbers version = moduleVersion();
+    EXPECT_EQ(fixed->dwFileVersionMS, version.mostSignificant());
+    EXPECT_EQ(fixed->dwFileVersionLS, version.leastSignificant());
+    EXPECT_EQ(fixed->dwProductVersionMS, version.mostSignificant());
+    EXPECT_EQ(fixed->dwProductVersionLS, version.leastSignificant());
     EXPECT_EQ(fixed->dwFileFlags & fixed->dwFileFlagsMask, 0u);
     EXPECT_EQ(fixed->dwFileOS, static_cast<DWORD>(VOS_NT_WINDOWS32));
     EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_DLL));
@@ -60,10 +78,11 @@ TEST_F(VersionBlock, OneBritishEnglishUnicodeTable) {
 }
 
 TEST_F(VersionBlock, StringEntries) {
+    const std::string version = moduleVersion().text();
     ASSERT_NE(entry("FileVersion"), nullptr);
-    EXPECT_STREQ(entry("FileVersion"), "1, 0, 0, 1");
+    EXPECT_EQ(entry("FileVersion"), version);
     ASSERT_NE(entry("ProductVersion"), nullptr);
-    EXPECT_STREQ(entry("ProductVersion"), "1, 0, 0, 1");
+    EXPECT_EQ(entry("ProductVersion"), version);
     for (const char* empty : {"LegalTrademarks", "PrivateBuild", "SpecialBuild"}) {
         ASSERT_NE(entry(empty), nullptr) << empty;
         EXPECT_STREQ(entry(empty), "") << empty;

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "zorv_client_callback.h"
+#include <zorv/zorv_client_callback.h>
 
 class quiet_host : public zorv_client_callback {
 public:

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "zorv_script_helper.h"
+#include <zorv/zorv_script_helper.h>
 
 namespace {
 

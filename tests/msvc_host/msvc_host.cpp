@@ -1,7 +1,7 @@
 // Compiled with clang --target=i686-pc-windows-msvc -fno-rtti -fno-exceptions and no
 // C++ runtime: everything it needs beyond malloc and free is defined here.
 #include "msvc_host.h"
-#include "zorv_client_callback.h"
+#include <zorv/zorv_client_callback.h>
 
 static_assert(ZORV_MSVC_TABLE, "this host must see the MSVC table of zorv_client_callback");
 

@@ -6,9 +6,9 @@
 #include <new>
 #include <string>
 
-#include "zorv_string.h"
+#include <zorv/zorv_string.h>
 #include "zorv_string_allocator.h"
-#include "zorv_stringlist.h"
+#include <zorv/zorv_stringlist.h>
 
 namespace {
 

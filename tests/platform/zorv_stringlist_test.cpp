@@ -1,4 +1,4 @@
-#include "zorv_stringlist.h"
+#include <zorv/zorv_stringlist.h>
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "zorv_client_callback.h"
+#include <zorv/zorv_client_callback.h>
 
 class recording_host : public zorv_client_callback {
 public:

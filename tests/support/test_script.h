@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "zorv_script_helper.h"
+#include <zorv/zorv_script_helper.h>
 
 class test_script : public zorv_script_helper {
 public:

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "parsed_command.h"
-#include "zorv_records.h"
+#include <zorv/parsed_command.h>
+#include <zorv/zorv_records.h>
 
 // A control event with its panel, control identifier and command path.
 class control_payload {

@@ -11,7 +11,7 @@
 
 #include "host_state.h"
 #include "trace.h"
-#include "zorv_client_callback.h"
+#include <zorv/zorv_client_callback.h>
 
 class simulated_host : public zorv_client_callback {
 public:

@@ -19,11 +19,11 @@
 // of notify, or out of the constructor, after every temporary of that call is freed.
 #pragma once
 
-#include "parsed_command.h"
-#include "zorv_client_callback.h"
-#include "zorv_records.h"
-#include "zorv_string.h"
-#include "zorv_stringlist.h"
+#include <zorv/parsed_command.h>
+#include <zorv/zorv_client_callback.h>
+#include <zorv/zorv_records.h>
+#include <zorv/zorv_string.h>
+#include <zorv/zorv_stringlist.h>
 
 class zorv_script_helper : public zorv_client_callback {
 public:

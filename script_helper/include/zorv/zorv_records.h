@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "parsed_command.h"
-#include "zorv_string.h"
+#include <zorv/parsed_command.h>
+#include <zorv/zorv_string.h>
 
 // Payload of NOTIFY_CONTROL. 32-bit layout: panel at 8, id at 12, command at 16.
 struct control_record {

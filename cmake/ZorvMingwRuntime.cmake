@@ -3,15 +3,17 @@
 # runtime each module keeps its own unwinder registry and the process ends instead).
 set(ZORV_MINGW_RUNTIME_DLLS libgcc_s_dw2-1.dll libstdc++-6.dll libwinpthread-1.dll)
 
-# zorv_copy_mingw_runtime(dir): copies the runtime DLLs into `dir` at configure time.
-function(zorv_copy_mingw_runtime dir)
-  file(MAKE_DIRECTORY ${dir})
+# zorv_mingw_runtime_dlls(<out-var>): the full paths of those DLLs, as the C++
+# compiler finds them.
+function(zorv_mingw_runtime_dlls out_var)
+  set(paths)
   foreach(dll IN LISTS ZORV_MINGW_RUNTIME_DLLS)
     execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
                     OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
     if(NOT EXISTS "${path}")
       message(FATAL_ERROR "The MinGW runtime DLL ${dll} was not found (compiler said '${path}')")
     endif()
-    file(COPY ${path} DESTINATION ${dir})
+    list(APPEND paths ${path})
   endforeach()
+  set(${out_var} ${paths} PARENT_SCOPE)
 endfunction()

@@ -7,7 +7,7 @@
 // text yields the empty list, so a host's empty answer names no element.
 #pragma once
 
-#include "zorv_string.h"
+#include <zorv/zorv_string.h>
 
 class ZORV_STRING_API zorv_stringlistIterator {
 public:

@@ -20,7 +20,7 @@
 
 #include <cstddef>
 
-#include "zorv_string_export.h"
+#include <zorv/zorv_string_export.h>
 
 class ZORV_STRING_API zorv_string {
 public:

@@ -1,0 +1,155 @@
+# zorv_add_script_module: declares a script module, the DLL (or, elsewhere, the shared
+# object) that a panel host loads.
+#
+#   zorv_add_script_module(<target>
+#     SOURCES <file>...              the script's sources; one of them holds
+#                                    ZORV_SCRIPT_MODULE(ClassName)
+#     VERSION <a.b.c.d>              four numbers from 0 to 65535
+#     [FILE_DESCRIPTION <text>] [PRODUCT_NAME <text>] [COMPANY_NAME <text>]
+#     [LEGAL_COPYRIGHT <text>]       entries of the version block, empty unless given
+#     [SCENARIOS <file.scenario>...] each played by zorv-host and compared with the
+#                                    golden trace <file>.trace beside it
+#   )
+#
+# The module has no "lib" prefix and exports load_zorv_client_script and nothing
+# else; a module without that function fails to link. On Windows it carries a version
+# block made from the arguments, and the string library and the GCC runtime DLLs are
+# copied beside it, so that its folder runs as it is. The target property
+# ZORV_MODULE_VERSION holds VERSION.
+#
+# Tests, for CTest (under the cross-compiling emulator when cross-compiling):
+#   <target>.exports       the module exports exactly load_zorv_client_script
+#   <target>.check         zorv-host check passes on the module
+#   <target>.run.<name>    each scenario's trace equals its golden trace
+# The zorv-host tests are registered when the target zorv::zorv-host exists. Call
+# enable_testing() (or include(CTest)) before declaring modules.
+include_guard(GLOBAL)
+include(${CMAKE_CURRENT_LIST_DIR}/ZorvMingwRuntime.cmake)
+
+set(ZORV_SCRIPT_MODULE_DIR ${CMAKE_CURRENT_LIST_DIR})
+set(ZORV_LOAD_FUNCTION load_zorv_client_script)
+
+function(zorv_add_script_module target)
+  set(texts FILE_DESCRIPTION PRODUCT_NAME COMPANY_NAME LEGAL_COPYRIGHT)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "VERSION;${texts}" "SOURCES;SCENARIOS")
+  set(where "zorv_add_script_module(${target})")
+  if(arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "${where}: unknown arguments: ${arg_UNPARSED_ARGUMENTS}")
+  endif()
+  if(NOT arg_SOURCES)
+    message(FATAL_ERROR "${where}: SOURCES is missing; name the module's source files")
+  endif()
+  _zorv_module_version_numbers("${where}" "${arg_VERSION}" numbers)
+
+  add_library(${target} MODULE ${arg_SOURCES})
+  target_link_libraries(${target} PRIVATE zorv::script_helper)
+  set_target_properties(${target} PROPERTIES
+    PREFIX ""
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    ZORV_MODULE_VERSION ${arg_VERSION})
+
+  set(generated ${CMAKE_CURRENT_BINARY_DIR}/${target}_module)
+  if(WIN32)
+    # The .def file exports the load function under its plain name and nothing else; a
+    # module that does not define it fails to link with "cannot export".
+    file(CONFIGURE OUTPUT ${generated}/exports.def
+         CONTENT "LIBRARY ${target}.dll\nEXPORTS\n    ${ZORV_LOAD_FUNCTION}\n")
+    _zorv_module_version_resource(${target} "${arg_VERSION}" "${numbers}" ${generated}/version.rc)
+    target_sources(${target} PRIVATE ${generated}/exports.def ${generated}/version.rc)
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+    set(beside $<TARGET_FILE:zorv::string>)
+    if(MINGW)
+      zorv_mingw_runtime_dlls(runtime)
+      list(APPEND beside ${runtime})
+    endif()
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${beside} $<TARGET_FILE_DIR:${target}>
+      VERBATIM)
+  else()
+    file(CONFIGURE OUTPUT ${generated}/exports.map
+         CONTENT "{\n  global: ${ZORV_LOAD_FUNCTION};\n  local: *;\n};\n")
+    target_link_options(${target} PRIVATE
+      -Wl,--no-undefined
+      -Wl,--require-defined=${ZORV_LOAD_FUNCTION}
+      -Wl,--version-script=${generated}/exports.map)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${generated}/exports.map)
+  endif()
+
+  _zorv_module_tests(${target} "${arg_SCENARIOS}")
+endfunction()
+
+# The four numbers of VERSION, comma-separated, or a configure error naming VERSION.
+function(_zorv_module_version_numbers where version out_var)
+  if(NOT version MATCHES "^([0-9]+)\\.([0-9]+)\\.([0-9]+)\\.([0-9]+)$")
+    message(FATAL_ERROR "${where}: VERSION '${version}' is not four numbers a.b.c.d")
+  endif()
+  set(numbers)
+  foreach(position RANGE 1 4)
+    set(number ${CMAKE_MATCH_${position}})
+    string(LENGTH "${number}" digits)
+    if(digits GREATER 5 OR number GREATER 65535)
+      message(FATAL_ERROR "${where}: VERSION '${version}': ${number} is above 65535")
+    endif()
+    math(EXPR number "${number}")
+    list(APPEND numbers ${number})
+  endforeach()
+  list(JOIN numbers "," joined)
+  set(${out_var} ${joined} PARENT_SCOPE)
+endfunction()
+
+# Writes the module's version block from the function's arguments (in the caller's
+# scope: arg_FILE_DESCRIPTION, ...).
+function(_zorv_module_version_resource target version numbers output)
+  set(ZORV_RC_TARGET ${target})
+  set(ZORV_RC_NUMBERS ${numbers})
+  string(REPLACE "," ", " ZORV_RC_TEXT "${numbers}")
+  set(ZORV_RC_INTERNAL_NAME ${target})
+  set(ZORV_RC_ORIGINAL_FILENAME ${target}.dll)
+  foreach(text FILE_DESCRIPTION PRODUCT_NAME COMPANY_NAME LEGAL_COPYRIGHT)
+    # A quote inside a resource string is written twice.
+    string(REPLACE "\"" "\"\"" ZORV_RC_${text} "${arg_${text}}")
+  endforeach()
+  configure_file(${ZORV_SCRIPT_MODULE_DIR}/zorv_module_version.rc.in ${output} @ONLY)
+endfunction()
+
+function(_zorv_module_tests target scenarios)
+  set(run)
+  if(CMAKE_CROSSCOMPILING)
+    set(run ${CMAKE_CROSSCOMPILING_EMULATOR})
+  endif()
+  if(WIN32)
+    set(listing ${CMAKE_OBJDUMP} -p)
+  else()
+    set(listing ${CMAKE_NM} -D --defined-only)
+  endif()
+  list(POP_FRONT listing tool)
+  add_test(NAME ${target}.exports
+           COMMAND ${CMAKE_COMMAND} -DTOOL=${tool} "-DARGS=${listing}" -DMODULE=$<TARGET_FILE:${target}>
+                   -DEXPECTED=${ZORV_LOAD_FUNCTION} -P ${ZORV_SCRIPT_MODULE_DIR}/check_exports.cmake)
+
+  if(NOT TARGET zorv::zorv-host)
+    return()
+  endif()
+  set(module $<TARGET_FILE_NAME:${target}>)
+  set(folder $<TARGET_FILE_DIR:${target}>)
+  add_test(NAME ${target}.check
+           COMMAND ${run} $<TARGET_FILE:zorv::zorv-host> check ${module}
+           WORKING_DIRECTORY ${folder})
+  foreach(scenario IN LISTS scenarios)
+    get_filename_component(scenario ${scenario} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    get_filename_component(name ${scenario} NAME_WE)
+    string(REGEX REPLACE "\\.scenario$" "" golden ${scenario})
+    set(golden ${golden}.trace)
+    if(NOT EXISTS ${scenario})
+      message(FATAL_ERROR "zorv_add_script_module(${target}): scenario ${scenario} does not exist")
+    endif()
+    if(NOT EXISTS ${golden})
+      message(FATAL_ERROR "zorv_add_script_module(${target}): ${scenario} has no golden trace ${golden}; "
+                          "make it with: zorv-host run ${target} ${scenario} > ${golden}")
+    endif()
+    add_test(NAME ${target}.run.${name}
+             COMMAND ${run} $<TARGET_FILE:zorv::zorv-host> run ${module} ${scenario} --expect-trace ${golden}
+             WORKING_DIRECTORY ${folder})
+  endforeach()
+endfunction()
