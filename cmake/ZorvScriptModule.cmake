@@ -26,10 +26,9 @@
 include_guard(GLOBAL)
 include(${CMAKE_CURRENT_LIST_DIR}/ZorvMingwRuntime.cmake)
 
-set(ZORV_SCRIPT_MODULE_DIR ${CMAKE_CURRENT_LIST_DIR})
-set(ZORV_LOAD_FUNCTION load_zorv_client_script)
-
 function(zorv_add_script_module target)
+  # The module's only export, as zorv_module.h defines it; the helpers below read it.
+  set(load_function load_zorv_client_script)
   set(texts FILE_DESCRIPTION PRODUCT_NAME COMPANY_NAME LEGAL_COPYRIGHT)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "VERSION;${texts}" "SOURCES;SCENARIOS")
   set(where "zorv_add_script_module(${target})")
@@ -54,7 +53,7 @@ function(zorv_add_script_module target)
     # The .def file exports the load function under its plain name and nothing else; a
     # module that does not define it fails to link with "cannot export".
     file(CONFIGURE OUTPUT ${generated}/exports.def
-         CONTENT "LIBRARY ${target}.dll\nEXPORTS\n    ${ZORV_LOAD_FUNCTION}\n")
+         CONTENT "LIBRARY ${target}.dll\nEXPORTS\n    ${load_function}\n")
     _zorv_module_version_resource(${target} "${arg_VERSION}" "${numbers}" ${generated}/version.rc)
     target_sources(${target} PRIVATE ${generated}/exports.def ${generated}/version.rc)
     target_link_options(${target} PRIVATE -Wl,--no-undefined)
@@ -68,10 +67,10 @@ function(zorv_add_script_module target)
       VERBATIM)
   else()
     file(CONFIGURE OUTPUT ${generated}/exports.map
-         CONTENT "{\n  global: ${ZORV_LOAD_FUNCTION};\n  local: *;\n};\n")
+         CONTENT "{\n  global: ${load_function};\n  local: *;\n};\n")
     target_link_options(${target} PRIVATE
       -Wl,--no-undefined
-      -Wl,--require-defined=${ZORV_LOAD_FUNCTION}
+      -Wl,--require-defined=${load_function}
       -Wl,--version-script=${generated}/exports.map)
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${generated}/exports.map)
   endif()
@@ -110,7 +109,7 @@ function(_zorv_module_version_resource target version numbers output)
     # A quote inside a resource string is written twice.
     string(REPLACE "\"" "\"\"" ZORV_RC_${text} "${arg_${text}}")
   endforeach()
-  configure_file(${ZORV_SCRIPT_MODULE_DIR}/zorv_module_version.rc.in ${output} @ONLY)
+  configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/zorv_module_version.rc.in ${output} @ONLY)
 endfunction()
 
 function(_zorv_module_tests target scenarios)
@@ -126,19 +125,11 @@ function(_zorv_module_tests target scenarios)
   list(POP_FRONT listing tool)
   add_test(NAME ${target}.exports
            COMMAND ${CMAKE_COMMAND} -DTOOL=${tool} "-DARGS=${listing}" -DMODULE=$<TARGET_FILE:${target}>
-                   -DEXPECTED=${ZORV_LOAD_FUNCTION} -P ${ZORV_SCRIPT_MODULE_DIR}/check_exports.cmake)
+                   -DEXPECTED=${load_function} -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/check_exports.cmake)
 
-  if(NOT TARGET zorv::zorv-host)
-    return()
-  endif()
-  set(module $<TARGET_FILE_NAME:${target}>)
-  set(folder $<TARGET_FILE_DIR:${target}>)
-  add_test(NAME ${target}.check
-           COMMAND ${run} $<TARGET_FILE:zorv::zorv-host> check ${module}
-           WORKING_DIRECTORY ${folder})
+  set(goldens)
   foreach(scenario IN LISTS scenarios)
     get_filename_component(scenario ${scenario} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
-    get_filename_component(name ${scenario} NAME_WE)
     string(REGEX REPLACE "\\.scenario$" "" golden ${scenario})
     set(golden ${golden}.trace)
     if(NOT EXISTS ${scenario})
@@ -148,6 +139,22 @@ function(_zorv_module_tests target scenarios)
       message(FATAL_ERROR "zorv_add_script_module(${target}): ${scenario} has no golden trace ${golden}; "
                           "make it with: zorv-host run ${target} ${scenario} > ${golden}")
     endif()
+    list(APPEND goldens "${scenario}|${golden}")
+  endforeach()
+
+  if(NOT TARGET zorv::zorv-host)
+    return()
+  endif()
+  set(module $<TARGET_FILE_NAME:${target}>)
+  set(folder $<TARGET_FILE_DIR:${target}>)
+  add_test(NAME ${target}.check
+           COMMAND ${run} $<TARGET_FILE:zorv::zorv-host> check ${module}
+           WORKING_DIRECTORY ${folder})
+  foreach(pair IN LISTS goldens)
+    string(REPLACE "|" ";" pair "${pair}")
+    list(GET pair 0 scenario)
+    list(GET pair 1 golden)
+    get_filename_component(name ${scenario} NAME_WE)
     add_test(NAME ${target}.run.${name}
              COMMAND ${run} $<TARGET_FILE:zorv::zorv-host> run ${module} ${scenario} --expect-trace ${golden}
              WORKING_DIRECTORY ${folder})
