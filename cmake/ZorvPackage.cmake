@@ -43,6 +43,8 @@ endif()
 install(FILES ${package_files} DESTINATION ${package_dir})
 
 set(CPACK_PACKAGE_NAME ZorvScript)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_VENDOR "Panel Script Team")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "SDK for panel-script modules: framework, string library, zorv-host")
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)

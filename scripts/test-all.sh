@@ -2,17 +2,22 @@
 # The test command: installs what a fresh machine lacks, then builds and runs every
 # suite: native (then again under Valgrind's memcheck), asan (AddressSanitizer and
 # UndefinedBehaviorSanitizer), fuzz (each libFuzzer target for a bounded time) and
-# mingw-i686 (real 32-bit PE files, run under Wine). Repeated runs rebuild only what
-# changed. Pass preset names to run only those, e.g. scripts/test-all.sh native.
+# mingw-i686 (real 32-bit PE files, run under Wine); then consumers, the SDK as an
+# author outside the tree meets it (scripts/test-consumers.sh). Repeated runs rebuild
+# only what changed. Pass names to run only those, e.g. scripts/test-all.sh native.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 
 presets=("$@")
-[ ${#presets[@]} -eq 0 ] && presets=(native asan fuzz mingw-i686)
+[ ${#presets[@]} -eq 0 ] && presets=(native asan fuzz mingw-i686 consumers)
 
 for preset in "${presets[@]}"; do
+  if [ "$preset" = consumers ]; then
+    scripts/test-consumers.sh
+    continue
+  fi
   echo "=== $preset: configure and build"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"

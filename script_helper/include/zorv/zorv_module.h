@@ -23,20 +23,20 @@
 // Always 1 (success).
 int zorv_module_entry(void* module, unsigned long reason) noexcept;
 
-#  define ZORV_MODULE_ENTRY_POINT                                                   \
-      extern "C" int __stdcall DllMain(void* module, unsigned long reason, void*) { \
-          return zorv_module_entry(module, reason);                                 \
-      }
+#  define ZORV_MODULE_ENTRY_POINT                                                 \
+    extern "C" int __stdcall DllMain(void* module, unsigned long reason, void*) { \
+      return zorv_module_entry(module, reason);                                   \
+    }
 #else
 #  define ZORV_MODULE_ENTRY_POINT
 #endif
 
-#define ZORV_SCRIPT_MODULE(ClassName)                                                                   \
-    static_assert(std::is_base_of<zorv_script_helper, ClassName>::value,                                \
-                  #ClassName " must derive from zorv_script_helper");                                   \
-    ZORV_KEEP char zorv_script_signature[] = ZORV_SCRIPT_HELPER_SIGNATURE;                              \
-    ZORV_MODULE_ENTRY_POINT                                                                             \
-    extern "C" ZORV_MODULE_EXPORT zorv_client_callback* load_zorv_client_script(zorv_client_callback* host, \
-                                                                                const char* path) {     \
-        return new ClassName(host, path);                                                               \
-    }
+#define ZORV_SCRIPT_MODULE(ClassName)                                                                     \
+  static_assert(std::is_base_of<zorv_script_helper, ClassName>::value,                                    \
+                #ClassName " must derive from zorv_script_helper");                                       \
+  ZORV_KEEP char zorv_script_signature[] = ZORV_SCRIPT_HELPER_SIGNATURE;                                  \
+  ZORV_MODULE_ENTRY_POINT                                                                                 \
+  extern "C" ZORV_MODULE_EXPORT zorv_client_callback* load_zorv_client_script(zorv_client_callback* host, \
+                                                                              const char* path) {         \
+    return new ClassName(host, path);                                                                     \
+  }

@@ -6,9 +6,10 @@
 #pragma once
 
 #define ZORV_SCRIPT_HELPER_VERSION "4.8.6.0"
-#define ZORV_SCRIPT_HELPER_SIGNATURE                                                                  \
-    "ZORV_SIG,name=zorv_script_helper,type=LIB,version=" ZORV_SCRIPT_HELPER_VERSION ",date=16/06/2017," \
-    "author=PanelScriptTeam"
+#define ZORV_SCRIPT_HELPER_SIGNATURE                                              \
+  "ZORV_SIG,name=zorv_script_helper,type=LIB,version=" ZORV_SCRIPT_HELPER_VERSION \
+  ",date=16/06/2017,"                                                             \
+  "author=PanelScriptTeam"
 
 // Keeps a definition that nothing references in the module image.
 #define ZORV_KEEP __attribute__((used))
