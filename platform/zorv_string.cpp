@@ -12,7 +12,7 @@ namespace {
 // a + b, when that many bytes and a NUL still fit an unsigned int; a text that long
 // cannot be allocated, so the failure is std::bad_alloc like any other.
 unsigned int checkedSum(unsigned int a, unsigned int b) {
-    if (a > UINT_MAX - 1 - b) throw std::bad_alloc();
+    if (b > UINT_MAX - 1 || a > UINT_MAX - 1 - b) throw std::bad_alloc();
     return a + b;
 }
 

@@ -3,6 +3,7 @@
 // operation leaves its target as it was.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <new>
 #include <string>
 
@@ -63,6 +64,32 @@ TEST_F(StringAllocation, InlineTextsAllocateNothing) {
     zorv_string copy(small);
     copy = small + "";
     EXPECT_EQ(counting_allocator::total, 0);
+}
+
+TEST_F(StringAllocation, InlineCapacityIsTheBoundary) {
+    const std::string fits(zorv_string::kInlineCapacity, 'f');
+    const std::string over(zorv_string::kInlineCapacity + 1, 'o');
+    { const zorv_string text(fits.c_str()); }
+    { zorv_string joined(fits.substr(1).c_str()); joined += "x"; }
+    EXPECT_EQ(counting_allocator::total, 0);
+    { const zorv_string text(over.c_str()); }
+    EXPECT_EQ(counting_allocator::total, 1);
+    { zorv_string joined(fits.c_str()); joined += "x"; }
+    EXPECT_EQ(counting_allocator::total, 2);
+    EXPECT_EQ(counting_allocator::live, 0);
+}
+
+TEST_F(StringAllocation, LengthsThatCannotHoldTheirNulAreRefusedBeforeAllocating) {
+    const char text[] = "abc";
+    zorv_string target("kept");
+    EXPECT_THROW(target.append(text, UINT_MAX), std::bad_alloc);
+    EXPECT_THROW(zorv_string(text, UINT_MAX), std::bad_alloc);
+    EXPECT_THROW(target.reserve(UINT_MAX), std::bad_alloc);
+    zorv_string empty;
+    EXPECT_THROW(empty.append(text, UINT_MAX), std::bad_alloc);
+    EXPECT_EQ(counting_allocator::total, 0);
+    EXPECT_STREQ(target.c_str(), "kept");
+    EXPECT_STREQ(empty.c_str(), "");
 }
 
 TEST_F(StringAllocation, EveryOperationReleasesWhatItTook) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -32,9 +34,20 @@ TEST(ZorvString, NumberConstructor) {
         {INT_MIN, 0, 0, 10, "-2147483648"},                    {255, 0, 0, 16, "ff"},
         {5, 0, 0, 2, "101"},         {7, '0', 3, 10, "007"},   {7, 0, 3, 10, "  7"},
         {-7, '*', 4, 10, "**-7"},    {12, 0, 1, 10, "12"},     {10, 0, 0, 99, "10"},
+        {35, 0, 0, 1, "35"},         {35, 0, 0, 37, "35"},     {-35, 0, 0, 36, "-z"},
+        {1295, 0, 0, 36, "zz"},      {36, 0, 0, 36, "10"},     {2, 0, 0, 2, "10"},
+        {INT_MIN, 0, 0, 2, "-10000000000000000000000000000000"},
+        {INT_MAX, 0, 0, 2, "1111111111111111111111111111111"},
+        {7, '0', 40, 10, "0000000000000000000000000000000000000007"},
     };
     for (const row& r : rows) {
-        EXPECT_EQ(str(zorv_string(r.value, r.fill, r.width, r.base)), r.expected) << r.value << " base " << r.base;
+        const zorv_string text(r.value, r.fill, r.width, r.base);
+        EXPECT_EQ(str(text), r.expected) << r.value << " base " << r.base;
+        EXPECT_EQ(std::strlen(text.c_str()), text.length()) << "NUL-terminated: " << r.expected;
+    }
+    const std::string digits = "0123456789abcdefghijklmnopqrstuvwxyz";
+    for (int digit = 0; digit < 36; ++digit) {
+        EXPECT_EQ(str(zorv_string(digit, 0, 0, 36)), digits.substr(static_cast<std::size_t>(digit), 1)) << digit;
     }
 }
 
@@ -66,6 +79,39 @@ TEST(ZorvString, ValueSemantics) {
 
     assigned = static_cast<const char*>(nullptr);
     EXPECT_EQ(str(assigned), "");
+}
+
+TEST(ZorvString, MovesLeaveTheSourceEmptyAndSelfMovesKeepTheText) {
+    for (const std::string& text : {std::string("inline"), std::string(100, 'h')}) {
+        zorv_string source(text.c_str());
+        zorv_string target("old");
+        target = std::move(source);
+        EXPECT_EQ(str(target), text);
+        EXPECT_EQ(str(source), "");  // NOLINT: a moved-from text reads empty
+        EXPECT_EQ(std::strlen(source.c_str()), 0u);
+
+        zorv_string self(text.c_str());
+        zorv_string& alias = self;
+        self = std::move(alias);
+        EXPECT_EQ(str(self), text);
+    }
+}
+
+TEST(ZorvString, GrowingKeepsTheText) {
+    zorv_string reserved("keep me");
+    reserved.reserve(500);
+    EXPECT_EQ(str(reserved), "keep me");
+    reserved += "!";
+    EXPECT_EQ(str(reserved), "keep me!");
+
+    // An append of more than the doubled capacity grows to what it needs at once.
+    const std::string big(100, 'b');
+    zorv_string grown("x");
+    grown += big.c_str();
+    EXPECT_EQ(str(grown), "x" + big);
+    zorv_string heap(std::string(40, 'h').c_str());
+    heap += std::string(300, 'i').c_str();
+    EXPECT_EQ(str(heap), std::string(40, 'h') + std::string(300, 'i'));
 }
 
 TEST(ZorvString, LongTextsSurviveCopiesAndJoins) {
@@ -113,7 +159,23 @@ TEST(ZorvString, Equality) {
         {"1", 1, true},   {"121", 121, true}, {"-3", -3, true}, {"01", 1, false}, {"+1", 1, false},
         {"1 ", 1, false}, {"", 0, false},     {"0", 0, true},   {"-2147483648", INT_MIN, true},
     };
-    for (const row& r : rows) EXPECT_EQ(zorv_string(r.text) == r.number, r.equal) << r.text << " vs " << r.number;
+    for (const row& r : rows) {
+        EXPECT_EQ(zorv_string(r.text) == r.number, r.equal) << r.text << " vs " << r.number;
+        EXPECT_EQ(zorv_string(r.text) != r.number, !r.equal) << r.text << " vs " << r.number;
+    }
+}
+
+TEST(ZorvString, InequalityIsTheOppositeOfEquality) {
+    struct row {
+        const char* left;
+        const char* right;
+        bool equal;
+    };
+    const row rows[] = {{"abc", "abc", true}, {"abc", "abd", false}, {"", "", true}, {"a", "", false}};
+    for (const row& r : rows) {
+        EXPECT_EQ(zorv_string(r.left) != r.right, !r.equal) << r.left << " / " << r.right;
+        EXPECT_EQ(zorv_string(r.left) != zorv_string(r.right), !r.equal) << r.left << " / " << r.right;
+    }
 }
 
 TEST(ZorvString, ToIntAcceptsOnlyWholeDecimalNumbers) {
@@ -127,12 +189,18 @@ TEST(ZorvString, ToIntAcceptsOnlyWholeDecimalNumbers) {
         {"2147483648", 0}, {"-2147483649", 0}, {"99999999999999999999", 0},
         {"", 0},        {"-", 0},          {"+", 0},           {"abc", 0},     {"12abc", 0},
         {"a12", 0},     {" 12", 0},        {"12 ", 0},         {"1.5", 0},     {"--1", 0},
+        {"10", 10},     {"19", 19},        {"90", 90},         {"1:", 0},      {"1/", 0},
+        {":", 0},       {"/", 0},          {"-0", 0},          {"0009", 9},
     };
     for (const row& r : rows) {
         const zorv_string text(r.text);
         EXPECT_EQ(text.toInt(), r.value) << '"' << r.text << '"';
         EXPECT_EQ(static_cast<int>(text), r.value) << '"' << r.text << '"';
     }
+    // A NUL inside the text ends no number: the whole length has to be digits.
+    EXPECT_EQ(zorv_string("12\0" "3", 4).toInt(), 0);
+    EXPECT_EQ(zorv_string("12\0", 3).toInt(), 0);
+    EXPECT_EQ(zorv_string("12\0", 2).toInt(), 12);
 }
 
 TEST(ZorvString, ArgFillsTheLowestMarkerLeft) {
@@ -153,6 +221,10 @@ TEST(ZorvString, ArgFillsTheLowestMarkerLeft) {
         {"%1", "", ""},
         {"%1", "%2", "%2"},
         {"%9", "nine", "nine"},
+        {"%1 is 100%", "5", "5 is 100%"},
+        {"%:", "v", "%:"},
+        {"%0", "v", "%0"},
+        {"%1%", "v", "v%"},
     };
     for (const row& r : rows) {
         EXPECT_EQ(str(zorv_string(r.format).arg(zorv_string(r.value))), r.expected) << r.format;

@@ -46,6 +46,35 @@ TEST(ZorvStringlist, IsAValueType) {
     EXPECT_STREQ(assigned.at(1).c_str(), "b");
 }
 
+TEST(ZorvStringlist, OneElementCopiesAndMovedFromLists) {
+    const zorv_stringlist one(zorv_string("only"), ',');
+    const zorv_stringlist copy(one);
+    EXPECT_EQ(items(copy), pieces{"only"});
+    zorv_stringlist assigned;
+    assigned = one;
+    EXPECT_EQ(items(assigned), pieces{"only"});
+
+    zorv_stringlist source(zorv_string("a,b"), ',');
+    zorv_stringlist moved(static_cast<zorv_stringlist&&>(source));
+    EXPECT_EQ(items(moved), (pieces{"a", "b"}));
+    EXPECT_EQ(items(source), pieces{});  // NOLINT: a moved-from list reads empty
+    EXPECT_EQ(source.count(), 0u);
+    zorv_stringlist target(zorv_string("x"), ',');
+    target = static_cast<zorv_stringlist&&>(moved);
+    EXPECT_EQ(items(target), (pieces{"a", "b"}));
+    EXPECT_EQ(items(moved), pieces{});  // NOLINT
+}
+
+TEST(ZorvStringlist, IteratorsCompareByPosition) {
+    const zorv_stringlist list(zorv_string("x,y"), ',');
+    EXPECT_TRUE(list.begin() == list.begin());
+    EXPECT_FALSE(list.begin() == list.end());
+    EXPECT_FALSE(list.begin() != list.begin());
+    EXPECT_TRUE(list.begin() != list.end());
+    const zorv_stringlist empty;
+    EXPECT_TRUE(empty.begin() == empty.end());
+}
+
 TEST(ZorvStringlist, IteratorIncrementMovesItself) {
     const zorv_stringlist list(zorv_string("x,y"), ',');
     zorv_stringlistIterator it = list.begin();
