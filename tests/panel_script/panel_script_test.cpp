@@ -112,7 +112,9 @@ TEST_F(PanelScriptEvents, DeviceFifteenTextsAppearInTheLabels) {
     for (const row& r : rows) {
         SCOPED_TRACE("device " + std::to_string(r.device) + ", index " + std::to_string(r.index));
         host.clear();
-        status(r.device, r.index, r.text);
+        status_payload event(r.device, r.index, r.text);
+        status_notify view(event.record());
+        EXPECT_EQ(script.onStatusEvent(view), 0);
         EXPECT_EQ(host.commands(), r.expected);
         EXPECT_STREQ(statusText.c_str(), r.statusAfter);
     }

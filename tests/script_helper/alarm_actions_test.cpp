@@ -53,6 +53,9 @@ TEST_F(AlarmActions, LevelsOverActionsAndAnsweredValues) {
     };
     const row actions[] = {
         {"ack", true, ""}, {"4", true, ""}, {"7", false, "7"}, {"", false, ""}, {"12", false, ""},
+        {"0", false, "0"}, {"9", false, "9"},
+        // One character that is not a digit: its level is what toInt gives, 0.
+        {"x", false, "0"},
     };
     const int answers[] = {1, -3, 6, 0, 2, 3, 4, 5};
     for (const row& a : actions) {

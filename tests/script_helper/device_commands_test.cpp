@@ -41,6 +41,9 @@ TEST(DeviceCommands, RangeCommandsAreSentWholeOrNotAtAll) {
         {[](test_script& s) { s.sendIR(1234567, 123456, 1234567, true); }, {"IR 1234567 123456 1234567 'ADD'"}},
         {[](test_script& s) { s.sendIR(1234567, 1234567, 1234567, true); }, {}},
         {[](test_script& s) { s.sendRP(INT_MAX, 0, 0); }, {"RP 2147483647 0 0"}},
+        // A device number longer than the first index counts with its own length.
+        {[](test_script& s) { s.sendIR(-999999999, 1, 123456789, true); }, {"IR -999999999 1 123456789 'ADD'"}},
+        {[](test_script& s) { s.sendIR(-999999999, 1, 1234567890, true); }, {}},
     };
     for (const row& r : rows) {
         recording_host host;

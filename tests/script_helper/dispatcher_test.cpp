@@ -99,6 +99,33 @@ TEST_F(Dispatcher, ParentCommandIsParsedAndItsReplyReturned) {
     }
 }
 
+TEST_F(Dispatcher, EachKindReachesOnlyItsOwnHandler) {
+    status_payload status(15, 1, "s");
+    control_payload control("1", "111", "pressed");
+    char path[] = "a.b";
+    int marker = 0;
+    struct row {
+        int kind;
+        void* payload;
+        const char* handler;
+    };
+    const row rows[] = {
+        {NOTIFY_STATUS, status.record(), "status"},
+        {NOTIFY_CONTROL, control.record(), "control"},
+        {NOTIFY_PARENT, path, "parent"},
+        {NOTIFY_POINTER, &marker, "pointer"},
+        {NOTIFY_RECORD, &marker, "record"},
+        {NOTIFY_INTEGER, reinterpret_cast<void*>(std::intptr_t{5}), "integer"},
+    };
+    for (const row& r : rows) {
+        script.calls.clear();
+        EXPECT_EQ(script.notify(r.payload, r.kind), nullptr) << r.kind;
+        ASSERT_EQ(script.calls.size(), 1u) << "kind " << r.kind;
+        EXPECT_EQ(script.calls[0].handler, r.handler) << "kind " << r.kind;
+    }
+    EXPECT_TRUE(host.calls().empty());
+}
+
 TEST_F(Dispatcher, ReleaseOfNullIsIgnored) {
     EXPECT_EQ(script.notify(nullptr, NOTIFY_RELEASE), nullptr);
     EXPECT_TRUE(script.calls.empty());

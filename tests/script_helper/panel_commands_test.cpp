@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "zorv_debug_capture.h"
+#include "zorv_string_allocator.h"
 #include "recording_host.h"
 #include "test_script.h"
 
@@ -106,6 +107,45 @@ TEST(PanelCommands, TextGetChecksTheReturnedName) {
         EXPECT_EQ(host.buffersBack(), r.reply ? 1 : 0);
         EXPECT_EQ(host.foreignReleases(), 0);
     }
+}
+
+long stringAllocations = 0;
+
+TEST(PanelCommands, ACommandOfTheInlineCapacityAllocatesNothing) {
+    recording_host host;
+    test_script script(&host, "");
+    const zorv_string property("text"), panel("1"), control("121");
+    // TP 'text=VALUE' '1' '121' is 20 characters and the value.
+    const unsigned int frame = 20;
+    const zorv_string fits(std::string(zorv_string::kInlineCapacity - frame, 'v').c_str());
+    const zorv_string over(std::string(zorv_string::kInlineCapacity - frame + 1, 'v').c_str());
+    zorv_string_set_allocator(
+        [](std::size_t size) {
+            ++stringAllocations;
+            return ::operator new(size);
+        },
+        [](void* block) { ::operator delete(block); });
+    script.textPut(property, fits, panel, control);
+    const long forFits = stringAllocations;
+    script.textPut(property, over, panel, control);
+    const long forOver = stringAllocations - forFits;
+    zorv_string_set_allocator(nullptr, nullptr);
+    ASSERT_EQ(host.commands().size(), 2u);
+    EXPECT_EQ(host.commands()[0].size(), zorv_string::kInlineCapacity);
+    EXPECT_EQ(forFits, 0);
+    EXPECT_EQ(forOver, 1);
+}
+
+TEST(PanelCommands, TheMismatchMessageComesAfterTheReplyIsBack) {
+    recording_host host;
+    host.answer("TG", "colour=red");
+    test_script script(&host, "");
+    std::vector<std::size_t> outstandingAtMessage;
+    zorv_debug_capture capture([&](const std::string&) { outstandingAtMessage.push_back(host.outstanding()); });
+    zorv_string out;
+    script.textGet("text", "1", "121", out);
+    EXPECT_EQ(outstandingAtMessage, std::vector<std::size_t>{0u});
+    EXPECT_EQ(host.buffersBack(), 1);
 }
 
 TEST(PanelCommands, RepliesComeBackRightAfterTheCommand) {

@@ -81,6 +81,21 @@ TEST(ParsedCommand, SplitsPathsAndValues) {
     checkParse({repeat(".", 40), "", dots, false, ""});
 }
 
+// One separator at each position of paths of 16 to 200 bytes, so that every block
+// and every tail length of the scan meets it.
+TEST(ParsedCommand, FindsOneSeparatorAtAnyPosition) {
+    for (std::size_t length = 16; length <= 200; ++length) {
+        for (std::size_t at = 0; at < length; ++at) {
+            std::string path(length, 'p');
+            path[at] = '.';
+            checkParse({path, path.substr(0, at), {path.substr(at + 1)}, false, ""});
+            path[at] = '=';
+            checkParse({path, path.substr(0, at), {}, true, path.substr(at + 1)});
+        }
+        checkParse({std::string(length, 'p'), std::string(length, 'p'), {}, false, ""});
+    }
+}
+
 TEST(ParsedCommand, NullAndEmptyInputsAllocateNothing) {
     for (const char* input : {static_cast<const char*>(nullptr), ""}) {
         const parsed_command command(input);

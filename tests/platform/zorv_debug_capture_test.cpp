@@ -1,0 +1,65 @@
+// The listener of the debugger output that hosts and tests use to see the module's
+// messages.
+#include <gtest/gtest.h>
+
+#include <new>
+#include <string>
+#include <vector>
+
+#include "zorv_debug_capture.h"
+#include "zorv_debug_output.h"
+
+namespace {
+
+using strings = std::vector<std::string>;
+
+TEST(DebugCapture, CollectsMessagesInOrderUntilCleared) {
+    zorv_debug_capture capture;
+    zorv_debug_output("first");
+    zorv_debug_output("second\n");
+    zorv_debug_output(nullptr);
+    EXPECT_EQ(capture.messages(), (strings{"first", "second\n"}));
+    capture.clear();
+    EXPECT_TRUE(capture.messages().empty());
+    zorv_debug_output("third");
+    EXPECT_EQ(capture.messages(), strings{"third"});
+    EXPECT_EQ(capture.lost(), 0);
+}
+
+TEST(DebugCapture, NothingIsRecordedWithoutAnActiveCapture) {
+    zorv_debug_capture::record("nobody listens");
+    { zorv_debug_capture earlier; }
+    zorv_debug_output("after the capture ended");
+    zorv_debug_capture capture;
+    EXPECT_TRUE(capture.messages().empty());
+}
+
+TEST(DebugCapture, AMessageThatCannotBeKeptIsCountedNotThrown) {
+    int heard = 0;
+    zorv_debug_capture capture([&](const std::string&) {
+        ++heard;
+        throw std::bad_alloc();
+    });
+    zorv_debug_output("one");
+    zorv_debug_output("two");
+    EXPECT_EQ(heard, 2);
+    EXPECT_EQ(capture.lost(), 2);
+}
+
+#if !defined(_WIN32)
+std::vector<std::string> earlierSink;
+
+TEST(DebugCapture, TheSinkBeforeItComesBackAfterIt) {
+    const zorv_debug_sink original = zorv_set_debug_sink([](const char* text) { earlierSink.emplace_back(text); });
+    {
+        zorv_debug_capture capture;
+        zorv_debug_output("captured");
+        EXPECT_EQ(capture.messages(), strings{"captured"});
+    }
+    zorv_debug_output("back to the earlier sink");
+    zorv_set_debug_sink(original);
+    EXPECT_EQ(earlierSink, strings{"back to the earlier sink"});
+}
+#endif
+
+}  // namespace
