@@ -11,18 +11,34 @@
 // to the third place, so outside MSVC's ABI the first entry is declared by hand and
 // this class has no virtual destructor; destroy script objects with zorv_destroy.
 //
+// Calls and threads: the host makes one call into the module at a time (the export,
+// notify, the destructor), all on its own thread; the module starts no threads and
+// calls the host back only synchronously, from inside such a call, so the host gets
+// commands nested in its own calls. The host does not call the module from inside
+// its handling of a command. Every payload is valid only during the call it comes
+// with; a receiver keeps copies, never the pointer.
+//
 // This header includes nothing, so that hosts built with any compiler can use it.
 #pragma once
 
+// The kind of every notify call: its direction, its payload, and what its result is.
 enum zorv_notify_kind : int {
-    NOTIFY_COMMAND = 0,  // script to host: NUL-terminated command text
-    NOTIFY_STATUS = 1,   // host to script: status_record*
-    NOTIFY_CONTROL = 2,  // host to script: control_record*
-    NOTIFY_PARENT = 3,   // host to script: command path text or null; the result is a reply buffer
-    NOTIFY_POINTER = 4,  // host to script: a pointer passed on unread
-    NOTIFY_RELEASE = 5,  // both ways: a reply buffer the receiver returned earlier, or null
-    NOTIFY_RECORD = 6,   // host to script: a host record the module does not read
-    NOTIFY_INTEGER = 7,  // host to script: a 32-bit value carried in the payload argument
+    // script -> host: a NUL-terminated command text. Result: the host's reply or null;
+    // for TG and XI a buffer the host keeps until the script hands it back with
+    // NOTIFY_RELEASE (at once, exactly once); any other reply is never handed back.
+    NOTIFY_COMMAND = 0,
+    NOTIFY_STATUS = 1,   // host -> script: status_record*, or null. Result: null.
+    NOTIFY_CONTROL = 2,  // host -> script: control_record*, or null. Result: null.
+    // host -> script: a command path text, or null. Result: null, or a reply buffer of
+    // the module's (length + 1 bytes) that the host hands back with NOTIFY_RELEASE
+    // when done and never frees itself.
+    NOTIFY_PARENT = 3,
+    NOTIFY_POINTER = 4,  // host -> script: a host pointer, passed on unread. Result: null.
+    // both ways: a buffer the receiver handed out earlier, now its own again to free;
+    // or null, which is ignored. Result: null.
+    NOTIFY_RELEASE = 5,
+    NOTIFY_RECORD = 6,   // host -> script: a host record the module does not read. Result: null.
+    NOTIFY_INTEGER = 7,  // host -> script: a 32-bit value carried in the payload argument. Result: null.
 };
 
 #if defined(_MSC_VER)
@@ -40,7 +56,9 @@ public:
     // Returns the object's address.
     virtual void* scalarDeletingDestructor(unsigned flags) = 0;
 #endif
-    // Entry 1. The payload and any returned buffer follow the rules of `kind`.
+    // Entry 1. [one call at a time] [the caller's thread] The payload and the result
+    // follow the rules of `kind`. Into the script, the script may call the host's
+    // notify from inside this call; into the host, the host answers within the call.
     virtual char* notify(void* payload, int kind) = 0;
 
 #if !ZORV_MSVC_TABLE

@@ -4,6 +4,8 @@
 // that carries them. A view holds one pointer and copies nothing until an accessor is
 // called; accessors return fresh copies that a handler may keep. A view over a null
 // record reads as empty texts and zeros, so a null payload cannot crash a handler.
+// Every view is valid only inside the handler it is passed to: keep what its
+// accessors return, never the view, its record or a pointer read from it.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +32,7 @@ struct status_record {
     char text[1];
 };
 
+// The view of NOTIFY_CONTROL; valid only inside onControlEvent.
 class control_notify {
 public:
     explicit control_notify(const void* payload) noexcept : record_(static_cast<const control_record*>(payload)) {}
@@ -42,6 +45,7 @@ private:
     const control_record* record_;
 };
 
+// The view of NOTIFY_STATUS; valid only inside onStatusEvent.
 class status_notify {
 public:
     explicit status_notify(const void* payload) noexcept : record_(static_cast<const status_record*>(payload)) {}
@@ -53,6 +57,7 @@ private:
     const status_record* record_;
 };
 
+// The view of NOTIFY_PARENT; it and its path() are valid only inside onParentCommand.
 class parent_notify {
 public:
     explicit parent_notify(const parsed_command* command) noexcept : command_(command) {}
@@ -62,6 +67,7 @@ private:
     const parsed_command* command_;
 };
 
+// The view of NOTIFY_RECORD; valid only inside onRecordEvent.
 class record_notify {
 public:
     explicit record_notify(void* payload) noexcept : record_(payload) {}

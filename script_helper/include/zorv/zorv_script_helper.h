@@ -17,6 +17,15 @@
 //
 // Failures: nothing here catches. A failed allocation (std::bad_alloc) propagates out
 // of notify, or out of the constructor, after every temporary of that call is freed.
+//
+// Tags on the members below:
+//   [handler]  called by notify, inside the host's call, one at a time; it may call
+//              the builders. Its argument (a view, a pointer) is valid only during the
+//              call: keep copies, never the view or the pointer.
+//   [builder]  sends its command synchronously from inside the host's current call
+//              (a handler, or the constructor of a derived script, whose commands the
+//              host receives within its call of the export); returns once the host has
+//              answered. The command text is valid only during the host's notify call.
 #pragma once
 
 #include <zorv/parsed_command.h>
@@ -37,16 +46,23 @@ public:
     void* scalarDeletingDestructor(unsigned flags) override;
 #endif
 
-    // The dispatcher. Kinds outside 1 to 7 call nothing. The result is a reply buffer
-    // of length + 1 bytes for NOTIFY_PARENT with a non-empty reply (the host hands it
-    // back with NOTIFY_RELEASE), and null otherwise.
+    // The dispatcher. [one call at a time] Kinds outside 1 to 7 call nothing. The
+    // result is a reply buffer of length + 1 bytes for NOTIFY_PARENT with a non-empty
+    // reply (the host hands it back with NOTIFY_RELEASE), and null otherwise.
     char* notify(void* payload, int kind) override;
 
+    // [handler] NOTIFY_CONTROL, after the bulk alarm filter when alarm handling is on.
     virtual void onControlEvent(control_notify& event) = 0;
-    virtual int onStatusEvent(status_notify& event) = 0;  // the result is discarded
+    // [handler] NOTIFY_STATUS. The result is discarded.
+    virtual int onStatusEvent(status_notify& event) = 0;
+    // [handler] NOTIFY_PARENT, with the payload parsed. The returned text becomes the
+    // reply buffer; the empty text means no reply.
     virtual zorv_string onParentCommand(parent_notify& event) = 0;
+    // [handler] NOTIFY_INTEGER, with the value carried in the payload. Does nothing here.
     virtual void onIntegerEvent(int& value);
+    // [handler] NOTIFY_POINTER: the host's pointer, which the script must not free.
     virtual void onPointerEvent(void* pointer) = 0;
+    // [handler] NOTIFY_RECORD: the host's record, unread. Does nothing here.
     virtual void onRecordEvent(record_notify& event);
 
 #if !ZORV_MSVC_TABLE
@@ -54,28 +70,29 @@ public:
     virtual ~zorv_script_helper();
 #endif
 
-    // Panel commands. panelShow: PS 'PANEL' '[PATH/]FILE' ['EXTRA']; true when the host
-    // answered non-null, or when there is no host. The reply is not handed back.
+    // Panel commands. panelShow: [builder] PS 'PANEL' '[PATH/]FILE' ['EXTRA']; true when
+    // the host answered non-null, or when there is no host. The reply is not handed back.
     bool panelShow(const zorv_string& panel, const zorv_string& file, const zorv_string& extra);
-    // TP 'PROPERTY=VALUE' 'PANEL' 'CONTROL'.
+    // [builder] TP 'PROPERTY=VALUE' 'PANEL' 'CONTROL'.
     void textPut(const zorv_string& property, const zorv_string& value, const zorv_string& panel,
                  const zorv_string& control);
-    // TG 'PANEL' 'CONTROL' 'PROPERTY'. `out` gets the value behind "PROPERTY=", or the
+    // [builder] TG 'PANEL' 'CONTROL' 'PROPERTY'. `out` gets the value behind "PROPERTY=", or the
     // whole reply for the property "all"; empty without a host, without a reply, or
     // when the reply names another property (then a message goes to debugTrace).
     void textGet(const zorv_string& property, const zorv_string& panel, const zorv_string& control,
                  zorv_string& out);
-    // XI 'PANEL' 'FILTER'. The identifiers the host answered, comma-separated, in its
+    // [builder] XI 'PANEL' 'FILTER'. The identifiers the host answered, comma-separated, in its
     // order; empty without a host or without a reply.
     zorv_stringlist listControls(const zorv_string& panel, const zorv_string& filter);
     // Fills %1 to %9 of `format` with the arguments in one pass (an argument holding a
     // marker keeps it) and writes the result to the debugger output, with no line end.
+    // Calls nothing of the host; callable from anywhere a builder is.
     void debugTrace(const zorv_string& format, const zorv_string& a1, const zorv_string& a2,
                     const zorv_string& a3, const zorv_string& a4, const zorv_string& a5,
                     const zorv_string& a6, const zorv_string& a7, const zorv_string& a8,
                     const zorv_string& a9);
 
-    // Device commands. The range commands are formatted into a 32-byte area on the
+    // Device commands, each a [builder]. The range commands are formatted into a 32-byte area on the
     // stack and allocate nothing. When the three numbers need more than 26 characters
     // (20 with 'ADD'), the command does not fit and is not sent at all: a cut command
     // could address another device or index.
@@ -83,11 +100,12 @@ public:
     void sendRP(int device, int first, int last);
     void sendIR(int device, int first, int last, bool add);
     void sendIP(int device, int first, int last);
-    // IW DEVICE 'TEXT' INDEX FLAG. A text longer than 256 characters first writes a
+    // [builder] IW DEVICE 'TEXT' INDEX FLAG. A text longer than 256 characters first writes a
     // warning to the debugger output (even without a host) and is still sent whole.
     void sendIW(int device, const zorv_string& text, int index, bool flag);
 
-    // Applies `action` to every alarm control ("alm_...") of panel 1.
+    // [builder] Applies `action` to every alarm control ("alm_...") of panel 1: XI, then
+    // TP and TG for each control, all from inside the current host call.
     void alarmActionAll(const zorv_string& action);
 
 protected:
