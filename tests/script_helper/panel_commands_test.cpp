@@ -117,8 +117,9 @@ TEST(PanelCommands, ACommandOfTheInlineCapacityAllocatesNothing) {
     const zorv_string property("text"), panel("1"), control("121");
     // TP 'text=VALUE' '1' '121' is 20 characters and the value.
     const unsigned int frame = 20;
-    const zorv_string fits(std::string(zorv_string::kInlineCapacity - frame, 'v').c_str());
-    const zorv_string over(std::string(zorv_string::kInlineCapacity - frame + 1, 'v').c_str());
+    const unsigned int capacity = zorv_string::kInlineCapacity;
+    const zorv_string fits(std::string(capacity - frame, 'v').c_str());
+    const zorv_string over(std::string(capacity - frame + 1, 'v').c_str());
     zorv_string_set_allocator(
         [](std::size_t size) {
             ++stringAllocations;
@@ -131,7 +132,7 @@ TEST(PanelCommands, ACommandOfTheInlineCapacityAllocatesNothing) {
     const long forOver = stringAllocations - forFits;
     zorv_string_set_allocator(nullptr, nullptr);
     ASSERT_EQ(host.commands().size(), 2u);
-    EXPECT_EQ(host.commands()[0].size(), zorv_string::kInlineCapacity);
+    EXPECT_EQ(host.commands()[0].size(), capacity);
     EXPECT_EQ(forFits, 0);
     EXPECT_EQ(forOver, 1);
 }
