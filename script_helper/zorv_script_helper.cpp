@@ -6,7 +6,7 @@
 #include <cstring>
 
 // The library's copy of its signature marker.
-ZORV_KEEP char zorv_script_helper_signature[] = ZORV_SCRIPT_HELPER_SIGNATURE;
+ZORV_SIGNATURE_MARKER(zorv_script_helper_signature)
 
 zorv_script_helper::zorv_script_helper(zorv_client_callback* hostCallback, const char* path)
     : host(hostCallback), scriptPath(), alarmHandling(false) {

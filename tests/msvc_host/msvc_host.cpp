@@ -1,5 +1,7 @@
-// Compiled with clang --target=i686-pc-windows-msvc -fno-rtti -fno-exceptions and no
-// C++ runtime: everything it needs beyond malloc and free is defined here.
+// Compiled with clang --target=i686-pc-windows-msvc, either into a MinGW test program
+// with -fno-rtti -fno-exceptions and no C++ runtime, where everything it needs beyond
+// malloc and free is defined here, or into a program of the msvc-abi build, which has
+// the project's runtime support (ZORV_MSVC_RUNTIME).
 #include "msvc_host.h"
 #include <zorv/zorv_client_callback.h>
 
@@ -8,11 +10,14 @@ static_assert(ZORV_MSVC_TABLE, "this host must see the MSVC table of zorv_client
 using size_type = decltype(sizeof 0);
 extern "C" void* malloc(size_type size);
 extern "C" void free(void* block);
+
+#if !defined(ZORV_MSVC_RUNTIME)
 extern "C" int _purecall() { __builtin_trap(); }
 
 void* operator new(size_type size) { return malloc(size); }
 void operator delete(void* block) noexcept { free(block); }
 void operator delete(void* block, size_type) noexcept { free(block); }
+#endif
 
 namespace {
 
@@ -55,6 +60,15 @@ struct host_control_record {
     host_parsed_command* command;
 };
 static_assert(__builtin_offsetof(host_control_record, command) == 16, "control_record layout");
+
+struct host_status_record {
+    int device;
+    int hostWord1;
+    int index;
+    int hostWord3;
+    char text[200];
+};
+static_assert(__builtin_offsetof(host_status_record, text) == 16, "status_record layout");
 
 constexpr int kMaxCommands = 32;
 
@@ -136,5 +150,17 @@ char* msvc_host_press(void* script, const char* panel, const char* id) {
     return msvc_host_notify(script, &record, NOTIFY_CONTROL);
 }
 
+char* msvc_host_status(void* script, int device, int index, const char* text) {
+    host_status_record record = {device, 0, index, 0, {}};
+    for (size_type i = 0; i + 1 < sizeof record.text && text[i]; ++i) record.text[i] = text[i];
+    return msvc_host_notify(script, &record, NOTIFY_STATUS);
+}
+
 void msvc_host_delete(void* script) { delete static_cast<zorv_client_callback*>(script); }
+
+void* msvc_host_destroy_in_place(void* script) {
+    using table_entry = void*(__thiscall*)(void* self, unsigned int flags);
+    table_entry* const table = *static_cast<table_entry**>(script);
+    return table[0](script, 0);
+}
 }

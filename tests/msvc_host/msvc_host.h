@@ -23,8 +23,12 @@ int msvc_host_buffers_back(const msvc_host* host);
 void* msvc_host_load(msvc_host* host, void* load_function, const char* path);
 // A button press: a control_record for `panel` and `id` through the script's notify.
 char* msvc_host_press(void* script, const char* panel, const char* id);
+// A status event: a status_record for `device` and `index` with `text`.
+char* msvc_host_status(void* script, int device, int index, const char* text);
 // notify through the script's table.
 char* msvc_host_notify(void* script, void* payload, int kind);
 // `delete` through the script's virtual destructor.
 void msvc_host_delete(void* script);
+// Table entry 0 called with flags 0: destroys without freeing; returns its result.
+void* msvc_host_destroy_in_place(void* script);
 }

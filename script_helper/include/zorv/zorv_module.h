@@ -34,7 +34,7 @@ int zorv_module_entry(void* module, unsigned long reason) noexcept;
 #define ZORV_SCRIPT_MODULE(ClassName)                                                                     \
   static_assert(std::is_base_of<zorv_script_helper, ClassName>::value,                                    \
                 #ClassName " must derive from zorv_script_helper");                                       \
-  ZORV_KEEP char zorv_script_signature[] = ZORV_SCRIPT_HELPER_SIGNATURE;                                  \
+  ZORV_SIGNATURE_MARKER(zorv_script_signature)                                                            \
   ZORV_MODULE_ENTRY_POINT                                                                                 \
   extern "C" ZORV_MODULE_EXPORT zorv_client_callback* load_zorv_client_script(zorv_client_callback* host, \
                                                                               const char* path) {         \
