@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian machine lacks, by group:
 #   native  the native build: CMake, Ninja, GoogleTest's source, CLI11 and nlohmann-json
-#   cross   the 32-bit Windows build: MinGW-w64 i686 (posix threads variant), 32-bit
-#           Wine, and clang for the MSVC-ABI test host
+#   cross   the 32-bit Windows builds: MinGW-w64 i686 (posix threads variant), 32-bit
+#           Wine, and for the MSVC ABI clang and clang-cl, lld-link, llvm-rc, libc++'s
+#           headers and Wine's C runtime and Windows headers and import libraries
 #   checks  clang's runtime libraries (sanitizers, libFuzzer) and Valgrind
 #   bench   Google Benchmark and the benchmark peers (fmt, Qt)
 # Without arguments: native, cross and checks. Repeated runs install nothing when
@@ -16,7 +17,8 @@ for group in "${groups[@]}"; do
   case "$group" in
     native) packages+=(cmake ninja-build g++ googletest libcli11-dev nlohmann-json3-dev) ;;
     cross) packages+=(g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
-                      mingw-w64-i686-dev wine wine32:i386 clang-14) ;;
+                      mingw-w64-i686-dev wine wine32:i386 clang-14 clang-tools-14 lld-14 llvm-14
+                      libc++-14-dev libwine-dev:i386) ;;
     checks) packages+=(clang-14 libclang-rt-14-dev valgrind) ;;
     bench) packages+=(libbenchmark-dev libfmt-dev qtbase5-dev) ;;
     *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;

@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # The test command: installs what a fresh machine lacks, then builds and runs every
 # suite: native (then again under Valgrind's memcheck), asan (AddressSanitizer and
-# UndefinedBehaviorSanitizer), fuzz (each libFuzzer target for a bounded time) and
-# mingw-i686 (real 32-bit PE files, run under Wine); then consumers, the SDK as an
-# author outside the tree meets it (scripts/test-consumers.sh). Repeated runs rebuild
-# only what changed. Pass names to run only those, e.g. scripts/test-all.sh native.
+# UndefinedBehaviorSanitizer), fuzz (each libFuzzer target for a bounded time),
+# mingw-i686 (real 32-bit PE files, run under Wine) and msvc-abi (the same DLLs in the
+# platform compiler's ABI, driven by hosts of that ABI under Wine); then consumers,
+# the SDK as an author outside the tree meets it (scripts/test-consumers.sh). Repeated
+# runs rebuild only what changed. Pass names to run only those, e.g. scripts/test-all.sh native.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 
 presets=("$@")
-[ ${#presets[@]} -eq 0 ] && presets=(native asan fuzz mingw-i686 consumers)
+[ ${#presets[@]} -eq 0 ] && presets=(native asan fuzz mingw-i686 msvc-abi consumers)
 
 for preset in "${presets[@]}"; do
   if [ "$preset" = consumers ]; then
@@ -21,9 +22,9 @@ for preset in "${presets[@]}"; do
   echo "=== $preset: configure and build"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"
-  if [ "$preset" = mingw-i686 ]; then
+  if [ "$preset" = mingw-i686 ] || [ "$preset" = msvc-abi ]; then
     # Make the build's Wine prefix and start its server before tests run under Wine.
-    build/mingw-i686/wine-run.sh cmd /c exit >/dev/null
+    "build/$preset/wine-run.sh" cmd /c exit >/dev/null
   fi
   echo "=== $preset: test"
   ctest --preset "$preset"

@@ -12,8 +12,9 @@
   ",date=16/06/2017,"                                                             \
   "author=PanelScriptTeam"
 
-#if defined(_MSC_VER) && !defined(__clang__)
-// The platform compiler keeps what the linker is told to include, by its symbol.
+#if defined(_MSC_VER)
+// The platform compiler (and clang in its ABI) keeps what the linker is told to include,
+// by its symbol.
 #  if defined(_M_IX86)
 #    define ZORV_SYMBOL_PREFIX "_"
 #  else
