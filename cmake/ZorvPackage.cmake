@@ -36,7 +36,8 @@ set(package_files
   ${CMAKE_CURRENT_LIST_DIR}/ZorvWine.cmake
   ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh.in
   ${CMAKE_CURRENT_LIST_DIR}/check_exports.cmake
-  ${CMAKE_CURRENT_LIST_DIR}/zorv_module_version.rc.in)
+  ${CMAKE_CURRENT_LIST_DIR}/zorv_module_version.rc.in
+  ${CMAKE_CURRENT_LIST_DIR}/zorv_mingw_no_tls.cpp)
 if(WIN32)
   list(APPEND package_files ${CMAKE_CURRENT_LIST_DIR}/toolchain-mingw-i686.cmake)
 endif()

@@ -13,8 +13,9 @@
 #
 # The module has no "lib" prefix and exports load_zorv_client_script and nothing
 # else; a module without that function fails to link. On Windows it carries a version
-# block made from the arguments, and the string library and the GCC runtime DLLs are
-# copied beside it, so that its folder runs as it is. The target property
+# block made from the arguments, no TLS directory (so that DisableThreadLibraryCalls in
+# its entry succeeds), and the string library and the GCC runtime DLLs are copied
+# beside it, so that its folder runs as it is. The target property
 # ZORV_MODULE_VERSION holds VERSION.
 #
 # Tests, for CTest (under the cross-compiling emulator when cross-compiling):
@@ -59,6 +60,7 @@ function(zorv_add_script_module target)
     if(MINGW)
       # GNU ld would let a DLL keep undefined symbols; the platform's linker never does.
       target_link_options(${target} PRIVATE -Wl,--no-undefined)
+      target_sources(${target} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/zorv_mingw_no_tls.cpp)
     endif()
     set(beside $<TARGET_FILE:zorv::string>)
     if(MINGW)

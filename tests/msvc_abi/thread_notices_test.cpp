@@ -2,6 +2,7 @@
 // host starts after the load brings no notice to the module, while the same thread
 // does reach a control module that turns nothing off.
 #include "abi_check.h"
+#include "msvc_host.h"
 #include "windows_api.h"
 
 namespace {
@@ -9,18 +10,28 @@ namespace {
 unsigned long __stdcall idle(void*) { return 0; }
 
 // Loads `name`, runs one thread to its end, and returns the module's count of thread
-// notices (-1 when the module cannot be asked).
+// notices, which its parent command answers (-1 when the module cannot be asked).
 int noticesAfterOneThread(const char* name) {
     void* module = LoadLibraryA(name);
     if (!ABI_CHECK(module != nullptr)) return -1;
-    using count_function = int (*)();
-    const auto count = reinterpret_cast<count_function>(GetProcAddress(module, "zorv_probe_thread_notices"));
-    if (!ABI_CHECK(count != nullptr)) return -1;
+    void* load = GetProcAddress(module, "load_zorv_client_script");
+    if (!ABI_CHECK(load != nullptr)) return -1;
+    msvc_host* host = msvc_host_create();
+    void* script = msvc_host_load(host, load, "");
     void* thread = CreateThread(nullptr, 0, idle, nullptr, 0, nullptr);
     ABI_CHECK(thread != nullptr);
     ABI_CHECK(WaitForSingleObject(thread, 10000) == 0);
     CloseHandle(thread);
-    const int notices = count();
+    char path[] = "notices";
+    char* reply = msvc_host_notify(script, path, 3);
+    int notices = -1;
+    if (ABI_CHECK(reply != nullptr)) {
+        notices = 0;
+        for (const char* digit = reply; *digit >= '0' && *digit <= '9'; ++digit) notices = notices * 10 + (*digit - '0');
+        msvc_host_notify(script, reply, 5);
+    }
+    msvc_host_delete(script);
+    msvc_host_free(host);
     FreeLibrary(module);
     return notices;
 }
