@@ -1,0 +1,180 @@
+#include "session.h"
+
+#include <cstdint>
+#include <new>
+
+#include "host_payloads.h"
+
+namespace {
+
+const char* kindName(int kind) {
+    switch (kind) {
+        case NOTIFY_COMMAND: return "NOTIFY_COMMAND";
+        case NOTIFY_STATUS: return "NOTIFY_STATUS";
+        case NOTIFY_CONTROL: return "NOTIFY_CONTROL";
+        case NOTIFY_PARENT: return "NOTIFY_PARENT";
+        case NOTIFY_POINTER: return "NOTIFY_POINTER";
+        case NOTIFY_RELEASE: return "NOTIFY_RELEASE";
+        case NOTIFY_RECORD: return "NOTIFY_RECORD";
+        case NOTIFY_INTEGER: return "NOTIFY_INTEGER";
+        default: return "unknown kind";
+    }
+}
+
+void* integerPayload(int value) { return reinterpret_cast<void*>(static_cast<std::intptr_t>(value)); }
+
+}  // namespace
+
+live_session::live_session(trace& log, const std::string& modulePath, std::string scriptPath)
+    : log_(log),
+      module_(modulePath),
+      load_(module_.loadFunction()),
+      loadError_(load_ ? "" : module_.error()),
+      scriptPath_(std::move(scriptPath)),
+      host_(log),
+      debug_([&log](const std::string& message) { log.add(trace_kind::debug, message); }) {}
+
+live_session::~live_session() { destroyScript(); }
+
+void live_session::start() {
+    if (!load_) return;
+    log_.add(trace_kind::action, "load: load_zorv_client_script(host, \"" + scriptPath_ + "\")");
+    try {
+        script_ = load_(&host_, scriptPath_.c_str());
+    } catch (...) {
+        host_.problem("load_zorv_client_script ended with an exception");
+    }
+    if (!script_ && log_.counts().problems == 0) host_.problem("load_zorv_client_script returned null");
+}
+
+const std::vector<std::string>& live_session::lastActionCommands() {
+    if (!taken_) {
+        recent_ = host_.takeRecentCommands();
+        taken_ = true;
+    }
+    return recent_;
+}
+
+void live_session::beginAction() {
+    host_.takeRecentCommands();
+    recent_.clear();
+    recentPosition_ = 0;
+    taken_ = false;
+}
+
+void live_session::deliver(void* payload, int kind, const std::string& description) {
+    ++log_.counts().events;
+    log_.add(trace_kind::event, description + " (" + kindName(kind) + ")");
+    char* reply = nullptr;
+    try {
+        reply = script_->notify(payload, kind);
+    } catch (const std::bad_alloc&) {
+        host_.problem("notify ended with std::bad_alloc");
+        return;
+    } catch (...) {
+        host_.problem("notify ended with an exception");
+        return;
+    }
+    if (!reply) return;
+    if (kind != NOTIFY_PARENT) {
+        host_.problem("notify returned a buffer for " + std::string(kindName(kind)) + "; it is not handed back");
+        return;
+    }
+    ++log_.counts().scriptBuffers;
+    log_.add(trace_kind::result, "\"" + std::string(reply) + "\"");
+    script_->notify(reply, NOTIFY_RELEASE);
+    log_.add(trace_kind::release, "reply handed back (NOTIFY_RELEASE)");
+}
+
+void live_session::expect(const scenario_action& action) {
+    lastActionCommands();
+    if (action.kind == action_kind::expectNone) {
+        const bool ok = recentPosition_ >= recent_.size();
+        if (!ok) ++log_.counts().failedExpectations;
+        log_.add(trace_kind::expect, "no command", ok ? "" : "got " + recent_[recentPosition_], ok);
+        return;
+    }
+    const bool present = recentPosition_ < recent_.size();
+    const bool ok = present && recent_[recentPosition_] == action.text;
+    if (!ok) ++log_.counts().failedExpectations;
+    log_.add(trace_kind::expect, action.text, ok ? "" : present ? "got " + recent_[recentPosition_] : "no further command",
+             ok);
+    if (present) ++recentPosition_;
+}
+
+void live_session::destroyScript() {
+    if (!script_) return;
+    log_.add(trace_kind::action, "unload: destroy the script");
+    zorv_destroy(script_);
+    script_ = nullptr;
+    host_.markDestroyed();
+}
+
+void live_session::take(const scenario_action& action) {
+    if (action.kind == action_kind::expect || action.kind == action_kind::expectNone) {
+        expect(action);
+        return;
+    }
+    beginAction();
+    if (action.kind == action_kind::set) {
+        const std::size_t equals = action.text.find('=');
+        log_.add(trace_kind::action, "set: panel " + action.panel + " control " + action.control + " " +
+                                         action.text.substr(0, equals) + " = \"" + action.text.substr(equals + 1) + "\"");
+        host_.state().setProperty(action.panel, action.control, action.text.substr(0, equals),
+                                  action.text.substr(equals + 1));
+        return;
+    }
+    if (action.kind == action_kind::unload) {
+        destroyScript();
+        return;
+    }
+    if (!script_) return;
+    unsigned char hostBlob[64] = {};
+    switch (action.kind) {
+        case action_kind::press: {
+            control_payload payload(action.panel, action.control, action.text);
+            deliver(payload.record(), NOTIFY_CONTROL,
+                    "press: panel " + action.panel + " control " + action.control + " \"" + action.text + "\"");
+            break;
+        }
+        case action_kind::status: {
+            status_payload payload(action.number, action.index, action.text);
+            deliver(payload.record(), NOTIFY_STATUS,
+                    "status: device " + std::to_string(action.number) + " index " + std::to_string(action.index) +
+                        " \"" + action.text + "\"");
+            break;
+        }
+        case action_kind::parent: {
+            std::string path = action.text;
+            deliver(path.data(), NOTIFY_PARENT, "parent: \"" + action.text + "\"");
+            if (path != action.text) host_.problem("the script changed the parent command's text");
+            break;
+        }
+        case action_kind::pointer: deliver(hostBlob, NOTIFY_POINTER, "pointer: a host buffer"); break;
+        case action_kind::record: deliver(hostBlob, NOTIFY_RECORD, "record: a host record"); break;
+        case action_kind::integer:
+            deliver(integerPayload(action.number), NOTIFY_INTEGER, "integer: " + std::to_string(action.number));
+            break;
+        case action_kind::notify: {
+            std::string text = action.text;
+            deliver(action.nullPayload ? nullptr : text.data(), action.number,
+                    "notify: kind " + std::to_string(action.number) +
+                        (action.nullPayload ? " with null" : " with \"" + action.text + "\""));
+            break;
+        }
+        default: break;
+    }
+}
+
+void live_session::finish() {
+    if (finished_ || !load_) return;
+    finished_ = true;
+    if (script_) {
+        beginAction();
+        destroyScript();
+    }
+    if (host_.asCount() != 1) host_.problem("the script sent AS " + std::to_string(host_.asCount()) + " times");
+    if (host_.outstanding() != 0) {
+        host_.problem(std::to_string(host_.outstanding()) + " reply buffers were never handed back");
+    }
+}

@@ -1,0 +1,62 @@
+// live_session: one module loaded into the simulated host, with its script, taking a
+// scenario's actions one at a time and writing everything into a trace. zorv-host run
+// plays a whole scenario through it; zorv-host serve feeds it what a person does on
+// the page, so both see the same exchange for the same actions.
+//
+// Not thread-safe: one call at a time, which is also what the module expects.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "scenario.h"
+#include "simulated_host.h"
+#include "trace.h"
+#include "zorv_debug_capture.h"
+#include "zorv_module_loader.h"
+
+class live_session {
+public:
+    // Loads the module; the script is created by start(). `log` outlives the session.
+    live_session(trace& log, const std::string& modulePath, std::string scriptPath);
+    ~live_session();
+    live_session(const live_session&) = delete;
+    live_session& operator=(const live_session&) = delete;
+
+    // False when the module or its export could not be found (then loadError says why).
+    bool moduleLoaded() const { return load_ != nullptr; }
+    const std::string& loadError() const { return loadError_; }
+
+    // Calls the export: the "load" step of every trace.
+    void start();
+    // One action of a scenario, expectations included; events need a script.
+    void take(const scenario_action& action);
+    bool scriptAlive() const { return script_ != nullptr; }
+    // Destroys the script if it lives; then checks AS and the reply buffers.
+    void finish();
+
+    simulated_host& host() { return host_; }
+    host_state& state() { return host_.state(); }
+    // The commands the latest action sent, in order (what its expectations look at).
+    const std::vector<std::string>& lastActionCommands();
+
+private:
+    void beginAction();
+    void deliver(void* payload, int kind, const std::string& description);
+    void expect(const scenario_action& action);
+    void destroyScript();
+
+    trace& log_;
+    zorv_module module_;
+    zorv_load_function load_;
+    std::string loadError_;
+    std::string scriptPath_;
+    simulated_host host_;
+    zorv_debug_capture debug_;
+    zorv_client_callback* script_ = nullptr;
+    std::vector<std::string> recent_;
+    std::size_t recentPosition_ = 0;
+    bool taken_ = false;
+    bool finished_ = false;
+};
