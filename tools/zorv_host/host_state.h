@@ -57,6 +57,9 @@ public:
     // The final state, one line per item, for --state.
     std::vector<std::string> describe() const;
 
+    const std::map<std::string, panel_state>& panels() const { return panels_; }
+    const std::map<int, device_state>& devices() const { return devices_; }
+
 private:
     control_state& control(const std::string& panel, const std::string& id);
 

@@ -3,6 +3,7 @@
 //   zorv-host run MODULE [SCENARIO] [--path P] [--state] [--format text|json]
 //                 [--expect-trace FILE] [--diagram FILE]
 //   zorv-host check MODULE [--seed N] [--events N] [--format text|json]
+//   zorv-host serve MODULE [--port N] [--bind ADDRESS] [--panel FILE ...] [--path P]
 //
 // Exit codes: 0 ok; 1 a check, an expectation or the host contract failed; 2 bad
 // usage, an unreadable or malformed input, or a module that cannot be loaded.
@@ -19,6 +20,9 @@
 #include "line_diff.h"
 #include "runner.h"
 #include "scenario.h"
+#if ZORV_HOST_SERVE
+#  include "serve_command.h"
+#endif
 
 #if defined(_WIN32)
 #  include <fcntl.h>
@@ -215,6 +219,16 @@ int main(int argc, char** argv) {
     checkCommand->add_option("--format", checkSettings.format, "text or json (JSON lines)")
         ->check(CLI::IsMember({"text", "json"}));
 
+#if ZORV_HOST_SERVE
+    serve_command_options serveOptions;
+    CLI::App* serveCommand = app.add_subcommand("serve", "Serve the module's panel on a page in the browser");
+    serveCommand->add_option("module", serveOptions.module, "The module to load (.so)")->required();
+    serveCommand->add_option("--port", serveOptions.port, "The port; 0 picks a free one")->check(CLI::Range(0, 65535));
+    serveCommand->add_option("--bind", serveOptions.bindAddress, "The address to listen on (default 127.0.0.1)");
+    serveCommand->add_option("--panel", serveOptions.panelFiles, "A panel description (JSON); may repeat");
+    serveCommand->add_option("--path", serveOptions.scriptPath, "The path handed to load_zorv_client_script");
+#endif
+
     std::string oneName;
     std::string oneModule;
     check_options oneOptions;
@@ -233,5 +247,8 @@ int main(int argc, char** argv) {
     }
     if (*runCommand) return run(runOptions);
     if (*checkCommand) return check(checkSettings);
+#if ZORV_HOST_SERVE
+    if (*serveCommand) return serve(serveOptions);
+#endif
     return checkOne(oneName, oneModule, oneOptions);
 }

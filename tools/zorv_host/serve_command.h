@@ -1,0 +1,18 @@
+// zorv-host serve: loads the module and serves its panel on a page until stopped.
+// Prints the URL to open as its first line. Exit codes: 1 when the module crashes
+// (with a message on stderr), 2 for bad input (a panel description, an address, a
+// module that cannot be loaded).
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct serve_command_options {
+    std::string module;
+    std::string scriptPath;
+    std::string bindAddress;  // empty: 127.0.0.1
+    int port = 0;
+    std::vector<std::string> panelFiles;
+};
+
+int serve(const serve_command_options& options);
