@@ -1,0 +1,191 @@
+// zorv-host serve's API, driven by an HTTP client as the page drives it: every event
+// type, the token and Host checks, the answers to malformed input, and the session's
+// scenario replayed by zorv-host run with the same exchange.
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "panel_server.h"
+#include "runner.h"
+#include "scenario.h"
+
+namespace {
+
+using json = nlohmann::json;
+
+class Serve : public ::testing::Test {
+protected:
+    void SetUp() override { open(ZORV_PANEL_MODULE); }
+    void TearDown() override { close(); }
+
+    void open(const char* module) {
+        serve_options options;
+        options.module = module;
+        options.descriptions.push_back(builtInPanelDescription());
+        server = std::make_unique<panel_server>(options);
+        ASSERT_TRUE(server->ready()) << server->error();
+        serving = std::thread([this] { server->run(); });
+        client = std::make_unique<httplib::Client>("127.0.0.1", server->port());
+        while (!client->Get("/")) std::this_thread::yield();
+    }
+    void close() {
+        if (!server) return;
+        server->stop();
+        serving.join();
+        server.reset();
+    }
+
+    httplib::Headers withToken() const { return {{"X-Zorv-Token", server->token()}}; }
+    httplib::Result post(const json& event) { return client->Post("/api/events", withToken(), event.dump(), "application/json"); }
+    json caused(const json& event) {
+        const httplib::Result result = post(event);
+        EXPECT_TRUE(result);
+        if (!result) return json();
+        EXPECT_EQ(result->status, 200) << result->body;
+        return json::parse(result->body)["caused"];
+    }
+    json state() { return json::parse(client->Get("/api/state", withToken())->body); }
+
+    std::unique_ptr<panel_server> server;
+    std::thread serving;
+    std::unique_ptr<httplib::Client> client;
+};
+
+std::vector<std::string> texts(const json& entries, const char* kind) {
+    std::vector<std::string> out;
+    for (const json& entry : entries) {
+        if (entry["kind"] == kind) out.push_back(entry["text"]);
+    }
+    return out;
+}
+
+TEST_F(Serve, EveryEventTypeReachesTheScript) {
+    EXPECT_TRUE(texts(caused({{"type", "set"}, {"panel", "1"}, {"control", "121"}, {"property", "text"}, {"value", "X"}}),
+                      "command")
+                    .empty());
+    EXPECT_EQ(texts(caused({{"type", "press"}, {"panel", "1"}, {"control", "112"}}), "command"),
+              (std::vector<std::string>{"TG '1' '121' 'text'", "IW 6 'X' 2 0"}));
+    EXPECT_EQ(texts(caused({{"type", "status"}, {"device", 15}, {"index", 1}, {"text", "level"}}), "command"),
+              std::vector<std::string>{"TP 'text=level' '1' '215'"});
+    EXPECT_EQ(texts(caused({{"type", "parent"}, {"path", "a.b=c"}}), "event"),
+              std::vector<std::string>{"parent: \"a.b=c\" (NOTIFY_PARENT)"});
+    for (const json& quiet : {json{{"type", "pointer"}}, json{{"type", "record"}}, json{{"type", "integer"}, {"value", 7}},
+                              json{{"type", "notify"}, {"kind", 9}, {"payload", nullptr}},
+                              json{{"type", "notify"}, {"kind", 1}, {"payload", "raw"}}}) {
+        const json entries = caused(quiet);
+        EXPECT_EQ(texts(entries, "event").size(), 1u) << quiet;
+        EXPECT_TRUE(texts(entries, "command").empty()) << quiet;
+    }
+    const json after = state();
+    EXPECT_EQ(after["devices"][0]["id"], 6);
+    EXPECT_EQ(after["devices"][0]["texts"]["2"], "X");
+    EXPECT_EQ(after["panels"][0]["controls"][0]["properties"]["text"], "X");
+    EXPECT_EQ(after["buffers"]["outstanding"], 0);
+
+    EXPECT_EQ(texts(caused({{"type", "unload"}}), "command"), std::vector<std::string>{"AS"});
+    EXPECT_FALSE(state()["loaded"]);
+    EXPECT_EQ(post({{"type", "press"}, {"panel", "1"}, {"control", "111"}})->status, 400);
+    EXPECT_EQ(texts(caused({{"type", "load"}}), "command").size(), 5u);  // the start-up again
+    EXPECT_TRUE(state()["loaded"]);
+    EXPECT_TRUE(state()["problems"].empty());
+}
+
+TEST_F(Serve, OnlyTheTokenHolderAtThisAddressGetsIn) {
+    EXPECT_EQ(client->Get("/api/state")->status, 403);
+    EXPECT_EQ(client->Get("/api/state", {{"X-Zorv-Token", "wrong"}})->status, 403);
+    EXPECT_EQ(client->Post("/api/events", R"({"type":"pointer"})", "application/json")->status, 403);
+    EXPECT_EQ(client->Get(("/api/state?token=" + server->token()).c_str())->status, 200);
+    EXPECT_EQ(client->Get("/api/state", withToken())->status, 200);
+
+    const std::string port = std::to_string(server->port());
+    for (const std::string& host : {"evil.example:" + port, std::string("localhost:1"), std::string("127.0.0.1")}) {
+        httplib::Headers headers = withToken();
+        headers.emplace("Host", host);
+        EXPECT_EQ(client->Get("/api/state", headers)->status, 403) << host;
+    }
+    httplib::Headers local = withToken();
+    local.emplace("Host", "localhost:" + port);
+    const httplib::Result answer = client->Get("/api/state", local);
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_FALSE(answer->has_header("Access-Control-Allow-Origin"));
+}
+
+TEST_F(Serve, MalformedEventsGet400AndChangeNothing) {
+    const std::size_t before = state()["entries"];
+    struct row {
+        std::string body;
+        std::string message;
+    };
+    const row rows[] = {
+        {"{not json", "the body is not JSON"},
+        {R"([1,2])", "an event must be a JSON object"},
+        {R"({"type":"dance"})", "unknown event type \"dance\""},
+        {R"({"panel":"1"})", "\"type\" must be a text"},
+        {R"({"type":"press","panel":"1"})", "\"control\" must be a text"},
+        {R"({"type":"press","panel":"1 2","control":"3"})", "\"panel\" must not hold spaces or control characters"},
+        {R"({"type":"notify","kind":"3","payload":null})", "\"kind\" must be an integer"},
+        {R"({"type":"notify","kind":4294967296,"payload":null})", "\"kind\" is outside the int range"},
+        {R"({"type":"notify","kind":3})", "\"payload\" must be null or a text"},
+        {R"({"type":"status","device":15,"index":"one"})", "\"index\" must be an integer"},
+        {R"({"type":"set","panel":"1","control":"2","property":"a=b","value":""})", "\"property\" must be a name without ="},
+        {R"({"type":"load"})", "the script is loaded; unload it first"},
+    };
+    for (const row& r : rows) {
+        const httplib::Result result = client->Post("/api/events", withToken(), r.body, "application/json");
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, 400) << r.body;
+        EXPECT_EQ(json::parse(result->body)["error"], r.message) << r.body;
+    }
+    EXPECT_EQ(state()["entries"], before);
+
+    const std::string huge(2 << 20, ' ');
+    EXPECT_EQ(client->Post("/api/events", withToken(), huge, "application/json")->status, 413);
+}
+
+TEST_F(Serve, TheSessionReplaysAsAScenarioWithTheSameExchange) {
+    caused({{"type", "set"}, {"panel", "1"}, {"control", "121"}, {"property", "text"}, {"value", "tab\there \\ \"q\""}});
+    caused({{"type", "press"}, {"panel", "1"}, {"control", "111"}});
+    caused({{"type", "status"}, {"device", 15}, {"index", 2}, {"text", " leading space"}});
+    caused({{"type", "notify"}, {"kind", -1}, {"payload", "x"}});
+    caused({{"type", "parent"}});
+    const std::string session = client->Get("/api/trace", withToken())->body;
+    const std::string text = client->Get("/api/scenario", withToken())->body;
+
+    const run_result replay = runScenario(ZORV_PANEL_MODULE, parseScenario(text, "session"), "");
+    ASSERT_TRUE(replay.loaded);
+    EXPECT_EQ(replay.log.counts().failedExpectations, 0) << text;
+    EXPECT_EQ(replay.log.counts().problems, 0);
+    std::istringstream lines(replay.log.renderText());
+    std::string withoutExpectations;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("   expect ok:", 0) != 0) withoutExpectations += line + "\n";
+    }
+    EXPECT_EQ(withoutExpectations.substr(0, session.size()), session) << text;
+}
+
+TEST_F(Serve, AnExceptionOutOfNotifyIsAProblemAndTheServerGoesOn) {
+    close();
+    open(ZORV_FAULT_MODULE);
+    caused({{"type", "integer"}, {"value", 1}});  // the fault module's next allocation fails
+    const json entries = caused({{"type", "parent"}, {"path", "first.part"}});
+    EXPECT_EQ(texts(entries, "problem"), std::vector<std::string>{"notify ended with std::bad_alloc"});
+    EXPECT_EQ(state()["problems"].size(), 1u);
+    caused({{"type", "integer"}, {"value", 0}});
+    EXPECT_FALSE(texts(caused({{"type", "parent"}, {"path", "first.part"}}), "result").empty());
+}
+
+TEST_F(Serve, ThePageIsServedWithItsTestHooks) {
+    const httplib::Result page = client->Get("/");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_NE(page->body.find("data-control"), std::string::npos);
+    EXPECT_NE(page->body.find("/api/stream"), std::string::npos);
+    EXPECT_EQ(page->body.find("http://"), std::string::npos) << "the page loads nothing from elsewhere";
+}
+
+}  // namespace
