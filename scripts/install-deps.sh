@@ -1,25 +1,31 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian machine lacks, by group:
-#   native  the native build: CMake, Ninja, GoogleTest's source, CLI11 and nlohmann-json
+#   native  the native build: CMake, Ninja, GoogleTest's source, CLI11, nlohmann-json and
+#           cpp-httplib
 #   cross   the 32-bit Windows builds: MinGW-w64 i686 (posix threads variant), 32-bit
 #           Wine, and for the MSVC ABI clang and clang-cl, lld-link, llvm-rc, libc++'s
 #           headers and Wine's C runtime and Windows headers and import libraries
 #   checks  clang's runtime libraries (sanitizers, libFuzzer) and Valgrind
+#   browser Chromium and Node.js with npm, for the test of zorv-host serve's page
 #   bench   Google Benchmark and the benchmark peers (fmt, Qt)
-# Without arguments: native, cross and checks. Repeated runs install nothing when
+# Without arguments: native, cross, checks and browser. Repeated runs install nothing when
 # everything is present.
 set -euo pipefail
 
 groups=("$@")
-[ ${#groups[@]} -eq 0 ] && groups=(native cross checks)
+[ ${#groups[@]} -eq 0 ] && groups=(native cross checks browser)
 packages=()
 for group in "${groups[@]}"; do
   case "$group" in
-    native) packages+=(cmake ninja-build g++ googletest libcli11-dev nlohmann-json3-dev) ;;
+    native) packages+=(cmake ninja-build g++ googletest libcli11-dev nlohmann-json3-dev libcpp-httplib-dev pkg-config) ;;
     cross) packages+=(g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
                       mingw-w64-i686-dev wine wine32:i386 clang-14 clang-tools-14 lld-14 llvm-14
                       libc++-14-dev libwine-dev:i386) ;;
     checks) packages+=(clang-14 libclang-rt-14-dev valgrind) ;;
+    browser)
+      packages+=(chromium)
+      # A Node.js from elsewhere (with its own npm) serves as well as Debian's.
+      command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm) ;;
     bench) packages+=(libbenchmark-dev libfmt-dev qtbase5-dev) ;;
     *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
   esac

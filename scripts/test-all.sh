@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The test command: installs what a fresh machine lacks, then builds and runs every
-# suite: native (then again under Valgrind's memcheck), asan (AddressSanitizer and
-# UndefinedBehaviorSanitizer), fuzz (each libFuzzer target for a bounded time),
-# mingw-i686 (real 32-bit PE files, run under Wine) and msvc-abi (the same DLLs in the
-# platform compiler's ABI, driven by hosts of that ABI under Wine); then consumers,
-# the SDK as an author outside the tree meets it (scripts/test-consumers.sh). Repeated
-# runs rebuild only what changed. Pass names to run only those, e.g. scripts/test-all.sh native.
+# suite: native (then again under Valgrind's memcheck, and zorv-host serve's page in
+# headless Chromium), asan (AddressSanitizer and UndefinedBehaviorSanitizer), fuzz
+# (each libFuzzer target for a bounded time), mingw-i686 (real 32-bit PE files, run
+# under Wine) and msvc-abi (the same DLLs in the platform compiler's ABI, driven by
+# hosts of that ABI under Wine); then consumers, the SDK as an author outside the tree
+# meets it (scripts/test-consumers.sh). Repeated runs rebuild only what changed. Pass
+# names to run only those, e.g. scripts/test-all.sh native.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,6 +32,8 @@ for preset in "${presets[@]}"; do
   if [ "$preset" = native ]; then
     echo "=== native: memcheck"
     scripts/memcheck.sh
+    echo "=== native: zorv-host serve's page in a browser"
+    scripts/test-browser.sh
   fi
 done
 echo "=== all suites passed: ${presets[*]}"

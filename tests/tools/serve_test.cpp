@@ -10,6 +10,10 @@
 #include <string>
 #include <thread>
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "panel_server.h"
 #include "runner.h"
 #include "scenario.h"
@@ -186,6 +190,46 @@ TEST_F(Serve, ThePageIsServedWithItsTestHooks) {
     EXPECT_NE(page->body.find("data-control"), std::string::npos);
     EXPECT_NE(page->body.find("/api/stream"), std::string::npos);
     EXPECT_EQ(page->body.find("http://"), std::string::npos) << "the page loads nothing from elsewhere";
+}
+
+// The command itself, with a module that crashes on a kind outside 0 to 7: the server
+// goes down with the module, saying so, and exits with 1.
+TEST(ServeCommand, AModuleThatCrashesTakesTheServerDownWithAMessage) {
+    int out[2], err[2];
+    ASSERT_EQ(pipe(out), 0);
+    ASSERT_EQ(pipe(err), 0);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_adddup2(&files, out[1], 1);
+    posix_spawn_file_actions_adddup2(&files, err[1], 2);
+    std::string program = "./zorv-host", command = "serve", module = ZORV_CRASHING_MODULE;
+    char* argv[] = {program.data(), command.data(), module.data(), nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, argv[0], &files, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&files);
+    ::close(out[1]);
+    ::close(err[1]);
+
+    std::string url;
+    char c = 0;
+    while (read(out[0], &c, 1) == 1 && c != '\n') url += c;
+    const std::size_t colon = url.rfind(':'), slash = url.find('/', colon);
+    ASSERT_NE(colon, std::string::npos) << url;
+    const int port = std::stoi(url.substr(colon + 1, slash - colon - 1));
+    const std::string token = url.substr(url.find("token=") + 6);
+    httplib::Client client("127.0.0.1", port);
+    client.Post("/api/events", {{"X-Zorv-Token", token}}, R"({"type":"notify","kind":8,"payload":null})",
+                "application/json");
+
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    std::string message;
+    while (read(err[0], &c, 1) == 1) message += c;
+    ::close(out[0]);
+    ::close(err[0]);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(message, "zorv-host serve: the module crashed (SIGSEGV); the server stops\n");
 }
 
 }  // namespace
