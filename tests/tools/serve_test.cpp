@@ -99,6 +99,15 @@ TEST_F(Serve, EveryEventTypeReachesTheScript) {
     EXPECT_TRUE(state()["problems"].empty());
 }
 
+TEST_F(Serve, AControlTheScriptOnlyReadsIsListedToo) {
+    EXPECT_TRUE(state()["panels"][0]["controls"].empty());
+    caused({{"type", "press"}, {"panel", "1"}, {"control", "113"}});  // TG '1' '121' 'text' on no known control
+    const json controls = state()["panels"][0]["controls"];
+    ASSERT_EQ(controls.size(), 1u);
+    EXPECT_EQ(controls[0]["id"], "121");
+    EXPECT_TRUE(controls[0]["properties"].empty());
+}
+
 TEST_F(Serve, OnlyTheTokenHolderAtThisAddressGetsIn) {
     EXPECT_EQ(client->Get("/api/state")->status, 403);
     EXPECT_EQ(client->Get("/api/state", {{"X-Zorv-Token", "wrong"}})->status, 403);

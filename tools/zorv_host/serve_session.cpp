@@ -2,6 +2,10 @@
 
 #include <climits>
 #include <cstdio>
+#include <map>
+#include <set>
+
+#include "command_syntax.h"
 
 namespace {
 
@@ -185,13 +189,26 @@ nlohmann::json serve_session::entriesFrom(std::size_t first) const {
 
 nlohmann::json serve_session::state() const {
     const host_state& host = session_->state();
+    // Controls the script read with TG that hold no property yet, by panel.
+    std::map<std::string, std::vector<std::string>> readOnly;
+    for (const std::string& text : session_->host().commands()) {
+        const host_command command = parseCommand(text);
+        if (command.wellFormed && command.mnemonic == "TG") readOnly[command.fields[0]].push_back(command.fields[1]);
+    }
     nlohmann::json panels = nlohmann::json::array();
     for (const auto& [id, panel] : host.panels()) {
         nlohmann::json controls = nlohmann::json::array();
+        std::set<std::string> listed;
         for (const control_state& control : panel.controls) {
             nlohmann::json properties = nlohmann::json::object();
             for (const auto& [name, value] : control.properties) properties[name] = value;
             controls.push_back({{"id", control.id}, {"properties", properties}});
+            listed.insert(control.id);
+        }
+        for (const std::string& control : readOnly[id]) {
+            if (listed.insert(control).second) {
+                controls.push_back({{"id", control}, {"properties", nlohmann::json::object()}});
+            }
         }
         const std::string shown = panel.file.substr(panel.file.find_last_of('/') + 1);
         nlohmann::json description = nullptr;
