@@ -238,7 +238,12 @@ TEST(ServeCommand, AModuleThatCrashesTakesTheServerDownWithAMessage) {
     ::close(err[0]);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
+#if defined(__SANITIZE_ADDRESS__)
+    // In the sanitizer build, their report of the fault ends the process first.
+    EXPECT_NE(message.find("store to null pointer"), std::string::npos) << message.substr(0, 200);
+#else
     EXPECT_EQ(message, "zorv-host serve: the module crashed (SIGSEGV); the server stops\n");
+#endif
 }
 
 }  // namespace
