@@ -9,23 +9,6 @@
 
 namespace {
 
-const char* kindText(trace_kind kind) {
-    switch (kind) {
-        case trace_kind::action: return "action";
-        case trace_kind::event: return "event";
-        case trace_kind::command: return "command";
-        case trace_kind::handback: return "handback";
-        case trace_kind::result: return "result";
-        case trace_kind::release: return "release";
-        case trace_kind::state: return "state";
-        case trace_kind::debug: return "debug";
-        case trace_kind::expect: return "expect";
-        case trace_kind::problem: return "problem";
-        case trace_kind::summary: return "summary";
-    }
-    return "entry";
-}
-
 std::string requiredText(const nlohmann::json& event, const char* key) {
     if (!event.contains(key) || !event[key].is_string()) {
         throw event_error(std::string("\"") + key + "\" must be a text");
@@ -85,7 +68,7 @@ std::string withText(const std::string& line, const std::string& text) {
 }  // namespace
 
 nlohmann::json entryJson(const trace_entry& entry) {
-    return {{"kind", kindText(entry.kind)}, {"text", entry.text}, {"detail", entry.detail}, {"ok", entry.ok}};
+    return {{"kind", traceKindName(entry.kind)}, {"text", entry.text}, {"detail", entry.detail}, {"ok", entry.ok}};
 }
 
 serve_session::serve_session(std::string modulePath, std::string scriptPath,

@@ -6,23 +6,6 @@
 
 namespace {
 
-const char* label(trace_kind kind) {
-    switch (kind) {
-        case trace_kind::action: return "action";
-        case trace_kind::event: return "event";
-        case trace_kind::command: return "command";
-        case trace_kind::handback: return "handback";
-        case trace_kind::result: return "result";
-        case trace_kind::release: return "release";
-        case trace_kind::state: return "state";
-        case trace_kind::debug: return "debug";
-        case trace_kind::expect: return "expect";
-        case trace_kind::problem: return "problem";
-        case trace_kind::summary: return "summary";
-    }
-    return "?";
-}
-
 // Mermaid message texts end at a line end and treat ';' and '#' specially.
 std::string mermaidText(const std::string& text) {
     std::string out;
@@ -39,6 +22,23 @@ std::string mermaidText(const std::string& text) {
 }
 
 }  // namespace
+
+const char* traceKindName(trace_kind kind) {
+    switch (kind) {
+        case trace_kind::action: return "action";
+        case trace_kind::event: return "event";
+        case trace_kind::command: return "command";
+        case trace_kind::handback: return "handback";
+        case trace_kind::result: return "result";
+        case trace_kind::release: return "release";
+        case trace_kind::state: return "state";
+        case trace_kind::debug: return "debug";
+        case trace_kind::expect: return "expect";
+        case trace_kind::problem: return "problem";
+        case trace_kind::summary: return "summary";
+    }
+    return "?";
+}
 
 std::string printable(const std::string& text) {
     std::string out;
@@ -86,7 +86,7 @@ std::string trace::renderText() const {
 std::string trace::renderJson() const {
     std::string out;
     for (const trace_entry& e : entries_) {
-        nlohmann::json line = {{"type", label(e.kind)}, {"text", printable(e.text)}};
+        nlohmann::json line = {{"type", traceKindName(e.kind)}, {"text", printable(e.text)}};
         if (!e.detail.empty()) line["detail"] = printable(e.detail);
         if (!e.ok) line["ok"] = false;
         out += line.dump() + "\n";

@@ -53,6 +53,9 @@ private:
     trace_counts counts_;
 };
 
+// The kind's name in the JSON renderings: "action", "event", ...
+const char* traceKindName(trace_kind kind);
+
 // Text with control characters and bytes above 126 written as \xNN, so that any
 // module output prints on one line.
 std::string printable(const std::string& text);
