@@ -5,6 +5,9 @@
 #   installed   cmake --install of the native and of the mingw-i686 build into a prefix
 #   subproject  beside this repository added with add_subdirectory
 #   archive     the SDK archives of scripts/package.sh unpacked into empty folders
+# and, last, the script of README's "Write your own script", built and played by its
+# own commands against the installed native SDK, then built for Windows and checked
+# under Wine against the installed Windows SDK.
 # Everything happens under build/consumers, made anew on every run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -55,4 +58,21 @@ for archive in $archives; do
     example "archive-$kind" -DCMAKE_PREFIX_PATH="$sdk"
   fi
 done
+echo "=== consumers: the README's own script"
+readme=$work/readme-script
+mkdir -p "$readme"
+# The section's code blocks, in order: the install command, CMakeLists.txt, the script,
+# the build-and-play commands.
+awk '/^## Write your own script/ { on = 1; next } /^## / { on = 0 }
+     on && /^```/ { if (inside) { inside = 0; n++ } else inside = 1; next }
+     on && inside { print > (dir "/block" n) }' n=0 dir="$readme" README.md
+mv "$readme/block1" "$readme/CMakeLists.txt"
+mv "$readme/block2" "$readme/my_panel.cpp"
+played=$(cd "$readme" && sed "s|~/zorv|$work/prefix-native|g" block3 | bash -e)
+echo "$played"
+grep -qx "\-> IW 6 'hi' 1 0" <<<"$played" || { echo "test-consumers: the README's script did not write to device 6"; exit 1; }
+cmake -S "$readme" -B "$readme/build-windows" -G Ninja "$(windows_toolchain "$work/prefix-windows")" \
+  -DCMAKE_PREFIX_PATH="$work/prefix-windows" >/dev/null
+cmake --build "$readme/build-windows"
+(cd "$readme/build-windows" && ./wine-run.sh "$work/prefix-windows/bin/zorv-host.exe" check my_panel.dll)
 echo "=== consumers: all passed"
