@@ -14,3 +14,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 # Packages are looked for in the sysroot and, for SDKs installed anywhere else
 # (CMAKE_PREFIX_PATH), outside it too.
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
+
+# Every 32-bit Windows the modules are for runs on a CPU with SSE2, and the platform's
+# own compiler assumes it by default: the vector paths of the code are the ones that
+# ship (and the ones the tests under Wine run).
+set(CMAKE_C_FLAGS_INIT "-msse2")
+set(CMAKE_CXX_FLAGS_INIT "-msse2")

@@ -28,8 +28,9 @@ set(ZORV_LIBCXX_INCLUDE /usr/lib/llvm-14/include/c++/v1 CACHE PATH "libc++ heade
 # _UCRT: the C runtime is ucrtbase.dll. _CRTIMP empty: the C runtime's functions are called through the import libraries'
 # thunks, so that atexit, which each module keeps for itself, is not taken from the DLL.
 set(zorv_system_headers "-nostdinc++ -D_UCRT -D_CRTIMP= -isystem ${ZORV_LIBCXX_INCLUDE} -isystem ${ZORV_WINE_INCLUDE}/msvcrt -isystem ${ZORV_WINE_INCLUDE}/windows")
-set(CMAKE_C_FLAGS_INIT "${zorv_system_headers}")
-set(CMAKE_CXX_FLAGS_INIT "${zorv_system_headers}")
+# SSE2, as the platform's own compiler assumes by default for 32-bit code.
+set(CMAKE_C_FLAGS_INIT "-msse2 ${zorv_system_headers}")
+set(CMAKE_CXX_FLAGS_INIT "-msse2 ${zorv_system_headers}")
 # No runtime library flags: the runtime support is the project's own.
 set(CMAKE_MSVC_RUNTIME_LIBRARY "")
 # Link with lld-link, no default libraries (the compiler names the platform's), and no
