@@ -156,6 +156,7 @@ TEST_F(Serve, MalformedEventsGet400AndChangeNothing) {
     }
     EXPECT_EQ(state()["entries"], before);
 
+    EXPECT_EQ(client->Get("/api/stream?from=x", withToken())->status, 400);
     const std::string huge(2 << 20, ' ');
     EXPECT_EQ(client->Post("/api/events", withToken(), huge, "application/json")->status, 413);
 }

@@ -117,7 +117,15 @@ struct panel_server::impl {
         });
         http.Get("/api/stream", [this](const httplib::Request& request, httplib::Response& response) {
             if (!admit(request, response, true)) return;
-            const std::size_t from = request.has_param("from") ? std::stoul(request.get_param_value("from")) : 0;
+            std::size_t from = 0;
+            if (request.has_param("from")) {
+                const std::string text = request.get_param_value("from");
+                if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) {
+                    answer(response, 400, {{"error", "\"from\" must be an entry number"}});
+                    return;
+                }
+                from = std::stoul(text);
+            }
             response.set_header("Cache-Control", "no-cache");
             response.set_chunked_content_provider(
                 "text/event-stream", [this, sent = from](std::size_t, httplib::DataSink& sink) mutable {
