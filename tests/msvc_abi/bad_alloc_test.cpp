@@ -14,15 +14,7 @@ namespace {
 void* integerPayload(int value) { return reinterpret_cast<void*>(static_cast<__INTPTR_TYPE__>(value)); }
 
 // The module's live blocks, as its parent command "live" reports them.
-int liveBlocks(void* script) {
-    char path[] = "live";
-    char* reply = msvc_host_notify(script, path, 3);
-    if (!reply) return -1;
-    int count = 0;
-    for (const char* digit = reply; *digit >= '0' && *digit <= '9'; ++digit) count = count * 10 + (*digit - '0');
-    msvc_host_notify(script, reply, 5);
-    return count;
-}
+int liveBlocks(void* script) { return msvc_host_parent_number(script, "live"); }
 
 }  // namespace
 

@@ -22,14 +22,8 @@ int noticesAfterOneThread(const char* name) {
     ABI_CHECK(thread != nullptr);
     ABI_CHECK(WaitForSingleObject(thread, 10000) == 0);
     CloseHandle(thread);
-    char path[] = "notices";
-    char* reply = msvc_host_notify(script, path, 3);
-    int notices = -1;
-    if (ABI_CHECK(reply != nullptr)) {
-        notices = 0;
-        for (const char* digit = reply; *digit >= '0' && *digit <= '9'; ++digit) notices = notices * 10 + (*digit - '0');
-        msvc_host_notify(script, reply, 5);
-    }
+    const int notices = msvc_host_parent_number(script, "notices");
+    ABI_CHECK(notices >= 0);
     msvc_host_delete(script);
     msvc_host_free(host);
     FreeLibrary(module);

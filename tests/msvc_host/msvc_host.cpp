@@ -156,6 +156,19 @@ char* msvc_host_status(void* script, int device, int index, const char* text) {
     return msvc_host_notify(script, &record, NOTIFY_STATUS);
 }
 
+int msvc_host_parent_number(void* script, const char* path) {
+    char text[64];
+    size_type i = 0;
+    for (; path[i] && i + 1 < sizeof text; ++i) text[i] = path[i];
+    text[i] = 0;
+    char* reply = msvc_host_notify(script, text, NOTIFY_PARENT);
+    if (!reply) return -1;
+    int number = 0;
+    for (const char* digit = reply; *digit >= '0' && *digit <= '9'; ++digit) number = number * 10 + (*digit - '0');
+    msvc_host_notify(script, reply, NOTIFY_RELEASE);
+    return number;
+}
+
 void msvc_host_delete(void* script) { delete static_cast<zorv_client_callback*>(script); }
 
 void* msvc_host_destroy_in_place(void* script) {

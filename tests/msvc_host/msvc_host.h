@@ -27,6 +27,9 @@ char* msvc_host_press(void* script, const char* panel, const char* id);
 char* msvc_host_status(void* script, int device, int index, const char* text);
 // notify through the script's table.
 char* msvc_host_notify(void* script, void* payload, int kind);
+// A parent command `path`: the decimal number its reply begins with, the reply handed
+// back; -1 without a reply.
+int msvc_host_parent_number(void* script, const char* path);
 // `delete` through the script's virtual destructor.
 void msvc_host_delete(void* script);
 // Table entry 0 called with flags 0: destroys without freeing; returns its result.
