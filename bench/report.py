@@ -3,13 +3,22 @@
 
 usage: report.py RESULTS.json README.md
 Replaces everything between the README's bench markers with tables of the figures,
-ratios first. Times are the medians of the repetitions.
+ratios first, and prints the spread of every ratio. The benchmarks run in rounds
+(Google Benchmark's random interleaving: each repetition runs every benchmark once, in
+a shuffled order), so the k-th repetition of two benchmarks ran in the same round. A
+ratio is taken within each round; the targets show its median and quartiles, and a
+target counts as met only when its upper quartile meets it. Times in the per-operation
+tables are the medians of the repetitions.
 """
 import json
+import statistics
 import sys
 
 BEGIN = "<!-- benchmark tables: begin -->"
 END = "<!-- benchmark tables: end -->"
+
+
+ROUNDS = {}  # run name -> its time in each round, in round order
 
 
 def load(path):
@@ -17,11 +26,30 @@ def load(path):
         data = json.load(handle)
     runs = {}
     for run in data["benchmarks"]:
-        if run.get("aggregate_name", "median") != "median":
-            continue
         name = run.get("run_name", run["name"])
-        runs[name] = run
+        if run.get("run_type") == "iteration":
+            ROUNDS.setdefault(name, []).append(ns(run))
+            runs.setdefault(name, run)  # the figures of a single run until the median comes
+        elif run.get("aggregate_name") == "median":
+            runs[name] = run
     return data["context"], runs
+
+
+def spread(ours, peer):
+    """Quartiles (q1, median, q3) of ours / peer, taken within each round."""
+    a, b = ROUNDS.get(ours["run_name"], []), ROUNDS.get(peer["run_name"], [])
+    ratios = [x / y for x, y in zip(a, b)] or [ns(ours) / ns(peer)]
+    if len(ratios) < 2:
+        return ratios[0], ratios[0], ratios[0]
+    q1, median, q3 = statistics.quantiles(ratios, n=4, method="inclusive")
+    print(f"{ours['run_name']} / {peer['run_name']}: median {median:.2f}x, quartiles {q1:.2f}x to {q3:.2f}x "
+          f"over {len(ratios)} rounds")
+    return q1, median, q3
+
+
+def measured(quartiles):
+    q1, median, q3 = quartiles
+    return f"{median:.2f}x ({q1:.2f} to {q3:.2f})"
 
 
 def ns(run):
@@ -33,8 +61,6 @@ def fmt_ns(value):
     return f"{value:,.0f} ns" if value >= 100 else f"{value:.1f} ns"
 
 
-def ratio(ours, peer):
-    return f"{ns(ours) / ns(peer):.2f}x"
 
 
 def main():
@@ -43,7 +69,8 @@ def main():
     lines = []
     verdicts = []
 
-    lines.append("Targets, as ratios of ours to the peer in the same run (below 1.00x: ours is faster):")
+    lines.append("Targets, as ratios of ours to the peer within each round of the run: the median, then the "
+                 "quartiles (below 1.00x: ours is faster). A target is met when its upper quartile meets it.")
     lines.append("")
     lines.append("| target | measured | met |")
     lines.append("|---|---|---|")
@@ -51,30 +78,34 @@ def main():
         for spacing, label in ((256, "few dots"), (4, "many dots")):
             ours, limit = get(f"BM_Parse/{length}/{spacing}"), get(f"BM_ParseLimit/{length}/{spacing}")
             if ours and limit:
-                value = ns(ours) / ns(limit)
+                quartiles = spread(ours, limit)
                 allocs = ours["allocs"]
-                ok = value <= 1.3 and abs(allocs - 1) < 1e-9
+                ok = quartiles[2] <= 1.3 and abs(allocs - 1) < 1e-9
                 lines.append(f"| parse {length} bytes, {label}: within 1.3x of the limit, one allocation | "
-                             f"{value:.2f}x, {allocs:g} allocation | {'yes' if ok else 'no'} |")
+                             f"{measured(quartiles)}, {allocs:g} allocation | {'yes' if ok else 'no'} |")
     ours, peer = get("BM_Ours/RR"), get("BM_Snprintf/RR")
     if ours and peer:
-        ok = ns(ours) <= ns(peer) and ours["allocs"] == 0
-        lines.append(f"| range command: no slower than snprintf, no allocation | {ratio(ours, peer)}, "
+        quartiles = spread(ours, peer)
+        ok = quartiles[2] <= 1.0 and ours["allocs"] == 0
+        lines.append(f"| range command: no slower than snprintf, no allocation | {measured(quartiles)}, "
                      f"{ours['allocs']:g} allocations | {'yes' if ok else 'no'} |")
     for command in ("PS", "TP", "TG", "XI", "IW", "RR"):
         ours = get(f"BM_Ours/{command}")
         for peer_name in ("Ostringstream", "QString"):
             peer = get(f"BM_{peer_name}/{command}")
             if ours and peer:
-                ok = ns(ours) < ns(peer)
-                lines.append(f"| {command} builder faster than {peer_name} | {ratio(ours, peer)} | {'yes' if ok else 'no'} |")
+                quartiles = spread(ours, peer)
+                ok = quartiles[2] < 1.0
+                lines.append(f"| {command} builder faster than {peer_name} | {measured(quartiles)} | "
+                             f"{'yes' if ok else 'no'} |")
     for operation in ("Arg1", "Arg9", "Split", "List/10", "List/1000", "Copy/16", "Copy/1024"):
         stem, _, arg = operation.partition("/")
         suffix = f"/{arg}" if arg else ""
         ours, peer = get(f"BM_{stem}_Ours{suffix}"), get(f"BM_{stem}_QString{suffix}")
         if ours and peer:
-            ok = ns(ours) < ns(peer)
-            lines.append(f"| {operation} faster than QString | {ratio(ours, peer)} | {'yes' if ok else 'no'} |")
+            quartiles = spread(ours, peer)
+            ok = quartiles[2] < 1.0
+            lines.append(f"| {operation} faster than QString | {measured(quartiles)} | {'yes' if ok else 'no'} |")
     press = get("BM_Event_ButtonPress")
     if press:
         ok = press["allocs"] <= 4
