@@ -1,7 +1,12 @@
-// Parsing a command path against the limit: one allocation of L + 1 (new[], which is
-// malloc here, and counted like every other allocation), one memcpy and one memchr
-// scan over the separators.
+// Parsing a command path against two references in the same run:
+//   the limit: the same work as the parse and nothing else: one allocation of L + 1,
+//     one copy, then every separator found (AVX2 where the CPU has it, 32 bytes a
+//     step, SSE2 otherwise), each made a NUL with its part or the value recorded,
+//     until the first "=" or the 32nd part;
+//   the floor: the allocation and the copy alone.
 #include <benchmark/benchmark.h>
+
+#include <immintrin.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -20,19 +25,95 @@ std::string makePath(std::size_t length, std::size_t spacing) {
     return path;
 }
 
+struct split_parts {
+    const char* parts[MAX_COMMAND_PARTS];
+    const char* value = nullptr;
+    int count = 0;
+};
+
+// Records the separator at `at`; false when the scan ends there.
+inline bool takeSeparator(char* at, split_parts& out) {
+    const bool isValue = *at == '=';
+    *at = '\0';
+    if (isValue) {
+        out.value = at + 1;
+        return false;
+    }
+    out.parts[out.count++] = at + 1;
+    return out.count < MAX_COMMAND_PARTS;
+}
+
+// Every separator of a block at once: `hits` has a bit for each "." or "=".
+inline bool takeBlock(char* block, unsigned int hits, split_parts& out) {
+    for (; hits != 0; hits &= hits - 1) {
+        if (!takeSeparator(block + __builtin_ctz(hits), out)) return false;
+    }
+    return true;
+}
+
+__attribute__((target("avx2"))) std::size_t scanAvx2(char* buffer, std::size_t length, split_parts& out) {
+    const __m256i dot = _mm256_set1_epi8('.');
+    const __m256i equals = _mm256_set1_epi8('=');
+    std::size_t at = 0;
+    for (; at + 32 <= length; at += 32) {
+        const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(buffer + at));
+        const auto hits = static_cast<unsigned int>(
+            _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(chunk, dot), _mm256_cmpeq_epi8(chunk, equals))));
+        if (!takeBlock(buffer + at, hits, out)) return length;
+    }
+    return at;
+}
+
+std::size_t scanSse2(char* buffer, std::size_t length, split_parts& out) {
+    const __m128i dot = _mm_set1_epi8('.');
+    const __m128i equals = _mm_set1_epi8('=');
+    std::size_t at = 0;
+    for (; at + 16 <= length; at += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer + at));
+        const auto hits = static_cast<unsigned int>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, dot), _mm_cmpeq_epi8(chunk, equals))));
+        if (!takeBlock(buffer + at, hits, out)) return length;
+    }
+    return at;
+}
+
+const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
+
+split_parts limitSplit(char* buffer, std::size_t length) {
+    split_parts out;
+    std::size_t at = kHaveAvx2 ? scanAvx2(buffer, length, out) : scanSse2(buffer, length, out);
+    for (; at < length; ++at) {
+        if ((buffer[at] == '.' || buffer[at] == '=') && !takeSeparator(buffer + at, out)) break;
+    }
+    return out;
+}
+
 void limitParse(const char* text) {
     const std::size_t length = std::strlen(text);
     char* buffer = new char[length + 1];
     std::memcpy(buffer, text, length + 1);
-    char* position = buffer;
-    char* const end = buffer + length;
-    int separators = 0;
-    while (separators < 32 && (position = static_cast<char*>(std::memchr(position, '.', static_cast<std::size_t>(end - position))))) {
-        *position++ = '\0';
-        ++separators;
+    const split_parts out = limitSplit(buffer, length);
+    benchmark::DoNotOptimize(out);
+    delete[] buffer;
+}
+
+// True when the limit finds what the parse finds for `path`.
+bool sameWork(const std::string& path) {
+    std::string copy = path;
+    const split_parts out = limitSplit(copy.data(), copy.size());
+    const parsed_command command(path.c_str());
+    if (out.count != command.partCount || (out.value != nullptr) != command.hasValue) return false;
+    for (int i = 0; i < out.count; ++i) {
+        if (std::strcmp(out.parts[i], command.parts[i]) != 0) return false;
     }
+    return !out.value || std::strcmp(out.value, command.value) == 0;
+}
+
+void floorCopy(const char* text) {
+    const std::size_t length = std::strlen(text);
+    char* buffer = new char[length + 1];
+    std::memcpy(buffer, text, length + 1);
     benchmark::DoNotOptimize(buffer);
-    benchmark::DoNotOptimize(separators);
     delete[] buffer;
 }
 
@@ -50,9 +131,24 @@ void BM_Parse(benchmark::State& state) {
 
 void BM_ParseLimit(benchmark::State& state) {
     const std::string path = makePath(static_cast<std::size_t>(state.range(0)), static_cast<std::size_t>(state.range(1)));
+    if (!sameWork(path)) {
+        state.SkipWithError("the limit does other work than the parse");
+        return;
+    }
     allocation_counter::scope counting;
     for (auto _ : state) {
         limitParse(path.c_str());
+        benchmark::ClobberMemory();
+    }
+    counting.report(state);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+
+void BM_ParseFloor(benchmark::State& state) {
+    const std::string path = makePath(static_cast<std::size_t>(state.range(0)), static_cast<std::size_t>(state.range(1)));
+    allocation_counter::scope counting;
+    for (auto _ : state) {
+        floorCopy(path.c_str());
         benchmark::ClobberMemory();
     }
     counting.report(state);
@@ -71,3 +167,4 @@ void parseSizes(benchmark::internal::Benchmark* bench) {
 
 BENCHMARK(BM_Parse)->Apply(parseSizes);
 BENCHMARK(BM_ParseLimit)->Apply(parseSizes);
+BENCHMARK(BM_ParseFloor)->Apply(parseSizes);

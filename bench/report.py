@@ -74,15 +74,19 @@ def main():
     lines.append("")
     lines.append("| target | measured | met |")
     lines.append("|---|---|---|")
-    for length in (512, 4096):
+    for length in (8, 64, 512, 4096):
+        target = 1.5 if length == 8 else 1.2
         for spacing, label in ((256, "few dots"), (4, "many dots")):
             ours, limit = get(f"BM_Parse/{length}/{spacing}"), get(f"BM_ParseLimit/{length}/{spacing}")
+            floor = get(f"BM_ParseFloor/{length}/{spacing}")
             if ours and limit:
                 quartiles = spread(ours, limit)
                 allocs = ours["allocs"]
-                ok = quartiles[2] <= 1.3 and abs(allocs - 1) < 1e-9
-                lines.append(f"| parse {length} bytes, {label}: within 1.3x of the limit, one allocation | "
-                             f"{measured(quartiles)}, {allocs:g} allocation | {'yes' if ok else 'no'} |")
+                ok = quartiles[2] <= target and abs(allocs - 1) < 1e-9
+                above = f"; {spread(ours, floor)[1]:.2f}x of the copy alone" if floor else ""
+                lines.append(f"| parse {length} bytes, {label}: within {target}x of the same-work limit, one "
+                             f"allocation | {measured(quartiles)}, {allocs:g} allocation{above} | "
+                             f"{'yes' if ok else 'no'} |")
     ours, peer = get("BM_Ours/RR"), get("BM_Snprintf/RR")
     if ours and peer:
         quartiles = spread(ours, peer)
@@ -91,21 +95,23 @@ def main():
                      f"{ours['allocs']:g} allocations | {'yes' if ok else 'no'} |")
     for command in ("PS", "TP", "TG", "XI", "IW", "RR"):
         ours = get(f"BM_Ours/{command}")
-        for peer_name in ("Ostringstream", "QString"):
+        for peer_name, goal in (("StdString", "no slower than std::string"), ("Fmt", "faster than fmt"),
+                                ("Ostringstream", "faster than Ostringstream"), ("QString", "faster than QString")):
             peer = get(f"BM_{peer_name}/{command}")
             if ours and peer:
                 quartiles = spread(ours, peer)
-                ok = quartiles[2] < 1.0
-                lines.append(f"| {command} builder faster than {peer_name} | {measured(quartiles)} | "
-                             f"{'yes' if ok else 'no'} |")
+                ok = quartiles[2] <= 1.0 if peer_name == "StdString" else quartiles[2] < 1.0
+                lines.append(f"| {command} builder {goal} | {measured(quartiles)} | {'yes' if ok else 'no'} |")
     for operation in ("Arg1", "Arg9", "Split", "List/10", "List/1000", "Copy/16", "Copy/1024"):
         stem, _, arg = operation.partition("/")
         suffix = f"/{arg}" if arg else ""
-        ours, peer = get(f"BM_{stem}_Ours{suffix}"), get(f"BM_{stem}_QString{suffix}")
-        if ours and peer:
-            quartiles = spread(ours, peer)
-            ok = quartiles[2] < 1.0
-            lines.append(f"| {operation} faster than QString | {measured(quartiles)} | {'yes' if ok else 'no'} |")
+        ours = get(f"BM_{stem}_Ours{suffix}")
+        for peer_name, goal in (("StdString", "no slower than std::string"), ("QString", "faster than QString")):
+            peer = get(f"BM_{stem}_{peer_name}{suffix}")
+            if ours and peer:
+                quartiles = spread(ours, peer)
+                ok = quartiles[2] <= 1.0 if peer_name == "StdString" else quartiles[2] < 1.0
+                lines.append(f"| {operation} {goal} | {measured(quartiles)} | {'yes' if ok else 'no'} |")
     press = get("BM_Event_ButtonPress")
     if press:
         ok = press["allocs"] <= 4
