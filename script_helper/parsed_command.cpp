@@ -10,51 +10,77 @@ const char parsed_command::emptyText[1] = {'\0'};
 
 namespace {
 
+// Makes the separator at `at` a NUL and records what follows it: the value behind an
+// "=", else the next part. False when the scan ends there: at the value, or at the
+// last part (behind it, dots and "=" belong to that part).
+inline bool takeSeparator(parsed_command& command, char* at) {
+    const bool isValue = *at == '=';
+    *at = '\0';
+    if (isValue) {
+        command.value = at + 1;
+        command.hasValue = true;
+        return false;
+    }
+    command.parts[command.partCount++] = at + 1;
+    return command.partCount < MAX_COMMAND_PARTS;
+}
+
 #if defined(__SSE2__)
 // A mask of the bytes of the 16 at `at` that are "." or "=".
-inline int separatorMask(const char* at, __m128i dot, __m128i equals) {
+inline unsigned int separatorMask(const char* at, __m128i dot, __m128i equals) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    return _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, dot), _mm_cmpeq_epi8(chunk, equals)));
+    return static_cast<unsigned int>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, dot), _mm_cmpeq_epi8(chunk, equals))));
+}
+
+// Takes every separator of a block, in order, from its mask; false when the scan ends.
+inline bool takeBlock(parsed_command& command, char* block, unsigned int hits) {
+    for (; hits != 0; hits &= hits - 1) {
+        if (!takeSeparator(command, block + __builtin_ctz(hits))) return false;
+    }
+    return true;
 }
 #endif
 
-// The first "." or "=" in [position, end), or end: one pass for both separators,
-// 64 bytes a step while no separator is near. `start` is where the buffer begins:
-// the last few bytes are read in one 16-byte step that ends at `end` and may reach
-// back before `position`, but never before `start`.
-char* findSeparator([[maybe_unused]] char* const start, char* position, char* const end) {
+// True when the 64 bytes at `at` hold a "." or "=": one mask for all four blocks.
+inline bool anySeparator(const char* at, __m128i dot, __m128i equals) {
+    __m128i any = _mm_setzero_si128();
+    for (int offset = 0; offset < 64; offset += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + offset));
+        any = _mm_or_si128(any, _mm_or_si128(_mm_cmpeq_epi8(chunk, dot), _mm_cmpeq_epi8(chunk, equals)));
+    }
+    return _mm_movemask_epi8(any) != 0;
+}
+
+// The separators of [start, end) in one pass: 64 bytes a step while none is near, then
+// 32, every separator of a step taken from one mask. The last few bytes are read in one
+// 16-byte step that ends at `end` and reaches back into bytes already scanned, never
+// before `start`.
+void splitAtSeparators(parsed_command& command, char* const start, char* const end) {
+    char* position = start;
 #if defined(__SSE2__)
     const __m128i dot = _mm_set1_epi8('.');
     const __m128i equals = _mm_set1_epi8('=');
-    while (end - position >= 64) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(position));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(position + 16));
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(position + 32));
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(position + 48));
-        const __m128i any = _mm_or_si128(
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(a, dot), _mm_cmpeq_epi8(a, equals)),
-                         _mm_or_si128(_mm_cmpeq_epi8(b, dot), _mm_cmpeq_epi8(b, equals))),
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, dot), _mm_cmpeq_epi8(c, equals)),
-                         _mm_or_si128(_mm_cmpeq_epi8(d, dot), _mm_cmpeq_epi8(d, equals))));
-        if (_mm_movemask_epi8(any) != 0) break;
-        position += 64;
+    while (end - position >= 64 && !anySeparator(position, dot, equals)) position += 64;
+    for (; end - position >= 32; position += 32) {
+        const unsigned int hits =
+            separatorMask(position, dot, equals) | separatorMask(position + 16, dot, equals) << 16;
+        if (!takeBlock(command, position, hits)) return;
     }
-    while (end - position >= 16) {
-        const int hits = separatorMask(position, dot, equals);
-        if (hits != 0) return position + __builtin_ctz(static_cast<unsigned int>(hits));
+    if (end - position >= 16) {
+        if (!takeBlock(command, position, separatorMask(position, dot, equals))) return;
         position += 16;
     }
     if (position < end && end - start >= 16) {
         char* const last = end - 16;
-        const unsigned int behind = static_cast<unsigned int>(position - last);  // bytes already scanned
-        const unsigned int hits = static_cast<unsigned int>(separatorMask(last, dot, equals)) >> behind << behind;
-        return hits != 0 ? last + __builtin_ctz(hits) : end;
+        const auto behind = static_cast<unsigned int>(position - last);  // bytes already scanned
+        takeBlock(command, last, separatorMask(last, dot, equals) >> behind << behind);
+        return;
     }
 #endif
     for (; position < end; ++position) {
-        if (*position == '.' || *position == '=') return position;
+        if ((*position == '.' || *position == '=') && !takeSeparator(command, position)) return;
     }
-    return end;
 }
 
 }  // namespace
@@ -69,22 +95,7 @@ parsed_command::parsed_command(const char* text)
     buffer = new char[length + 1];
     std::memcpy(buffer, text, length + 1);
     name = buffer;
-
-    // One pass over the copy, from separator to separator.
-    char* position = buffer;
-    char* const end = buffer + length;
-    while (partCount < MAX_COMMAND_PARTS) {
-        position = findSeparator(buffer, position, end);
-        if (position == end) break;
-        const bool isValue = *position == '=';
-        *position++ = '\0';
-        if (isValue) {
-            value = position;
-            hasValue = true;
-            break;
-        }
-        parts[partCount++] = position;
-    }
+    splitAtSeparators(*this, buffer, buffer + length);
 }
 
 parsed_command::~parsed_command() { delete[] buffer; }
