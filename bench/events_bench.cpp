@@ -1,12 +1,17 @@
 // Whole events through notify with the smallest host: a button press (TG answered
-// with a short text, then IW), a status event, a parent command, an ignored event,
-// and the alarm acknowledgement over 1, 100 and 10,000 alarm controls.
+// with an entry text of 16 or 200 characters from the host's heap, then IW), a status
+// event, a parent command, an ignored event, and the alarm acknowledgement over 1, 100
+// and 10,000 alarm controls. The press, the status event and the parent command also
+// run through a hand-written C script (c_script.h), whose commands are first checked
+// to be the module's.
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "allocation_counter.h"
 #include "bench_host.h"
+#include "c_script.h"
 #include "host_payloads.h"
 #include "panel_script.h"
 
@@ -14,26 +19,73 @@ namespace {
 
 using allocation_counter::measure;
 
-void BM_Event_ButtonPress(benchmark::State& state) {
-    bench_host host("text=ABC");
-    PanelScript script(&host, "");
+std::string entryReply(long length) { return "text=" + std::string(static_cast<std::size_t>(length), 'e'); }
+
+// A host that keeps every command, to compare two scripts' output.
+class recording_bench_host : public bench_host {
+public:
+    using bench_host::bench_host;
+    char* notify(void* payload, int kind) override {
+        if (kind == NOTIFY_COMMAND) commands.emplace_back(static_cast<const char*>(payload));
+        return bench_host::notify(payload, kind);
+    }
+    std::vector<std::string> commands;
+};
+
+// True when the C script sends what the module sends for `event` (kind `kind`).
+bool sameCommands(const std::string& reply, void* event, int kind) {
+    recording_bench_host forModule(reply.c_str()), forC(reply.c_str());
+    PanelScript module(&forModule, "");
+    c_script plain(&forC);
+    forModule.commands.clear();
+    module.notify(event, kind);
+    plain.notify(event, kind);
+    return forModule.commands == forC.commands;
+}
+
+template <typename Script>
+void pressWith(benchmark::State& state) {
+    const std::string reply = entryReply(state.range(0));
     control_payload button("1", "112", "pressed");
+    if (!sameCommands(reply, button.record(), NOTIFY_CONTROL)) {
+        state.SkipWithError("the C script sends other commands than the module");
+        return;
+    }
+    bench_host host(reply.c_str());
+    Script script(&host);
     measure(state, [&] { script.notify(button.record(), NOTIFY_CONTROL); });
 }
 
-void BM_Event_Status(benchmark::State& state) {
+template <typename Script>
+void statusWith(benchmark::State& state) {
+    status_payload status(15, 2, std::string(static_cast<std::size_t>(state.range(0)), 's'));
+    if (!sameCommands("", status.record(), NOTIFY_STATUS)) {
+        state.SkipWithError("the C script sends other commands than the module");
+        return;
+    }
     bench_host host;
-    PanelScript script(&host, "");
-    status_payload status(15, 2, "ABC");
+    Script script(&host);
     measure(state, [&] { script.notify(status.record(), NOTIFY_STATUS); });
 }
 
-void BM_Event_Parent(benchmark::State& state) {
-    bench_host host;
-    PanelScript script(&host, "");
+template <typename Script>
+void parentWith(benchmark::State& state) {
     std::string path = "panel.button.press=1";
+    bench_host host;
+    Script script(&host);
     measure(state, [&] { benchmark::DoNotOptimize(script.notify(path.data(), NOTIFY_PARENT)); });
 }
+
+struct module_script : PanelScript {
+    explicit module_script(zorv_client_callback* hostCallback) : PanelScript(hostCallback, "") {}
+};
+
+void BM_Event_ButtonPress(benchmark::State& state) { pressWith<module_script>(state); }
+void BM_CScript_ButtonPress(benchmark::State& state) { pressWith<c_script>(state); }
+void BM_Event_Status(benchmark::State& state) { statusWith<module_script>(state); }
+void BM_CScript_Status(benchmark::State& state) { statusWith<c_script>(state); }
+void BM_Event_Parent(benchmark::State& state) { parentWith<module_script>(state); }
+void BM_CScript_Parent(benchmark::State& state) { parentWith<c_script>(state); }
 
 void BM_Event_Ignored(benchmark::State& state) {
     bench_host host;
@@ -59,8 +111,11 @@ void BM_Event_AckAll(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_Event_ButtonPress);
-BENCHMARK(BM_Event_Status);
+BENCHMARK(BM_Event_ButtonPress)->Arg(16)->Arg(200);
+BENCHMARK(BM_CScript_ButtonPress)->Arg(16)->Arg(200);
+BENCHMARK(BM_Event_Status)->Arg(16);
+BENCHMARK(BM_CScript_Status)->Arg(16);
 BENCHMARK(BM_Event_Parent);
+BENCHMARK(BM_CScript_Parent);
 BENCHMARK(BM_Event_Ignored);
 BENCHMARK(BM_Event_AckAll)->Arg(1)->Arg(100)->Arg(10000)->Complexity(benchmark::oN);

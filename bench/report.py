@@ -112,11 +112,16 @@ def main():
                 quartiles = spread(ours, peer)
                 ok = quartiles[2] <= 1.0 if peer_name == "StdString" else quartiles[2] < 1.0
                 lines.append(f"| {operation} {goal} | {measured(quartiles)} | {'yes' if ok else 'no'} |")
-    press = get("BM_Event_ButtonPress")
-    if press:
-        ok = press["allocs"] <= 4
-        lines.append(f"| button press: at most 4 allocations by the module (limit 0) | {press['allocs']:g} | "
-                     f"{'yes' if ok else 'no'} |")
+    for name, label, allocations in (("ButtonPress/16", "button press, 16-character entry text", True),
+                                     ("ButtonPress/200", "button press, 200-character entry text", True),
+                                     ("Status/16", "status event", False), ("Parent", "parent command", False)):
+        ours, reference = get(f"BM_Event_{name}"), get(f"BM_CScript_{name}")
+        if ours and reference:
+            quartiles = spread(ours, reference)
+            ok = quartiles[2] <= 2.0 and (not allocations or ours["allocs"] == 0)
+            goal = "at most 2.0x of the hand-written C script" + (", no module allocation" if allocations else "")
+            lines.append(f"| {label}: {goal} | {measured(quartiles)}, {ours['allocs']:g} allocations | "
+                         f"{'yes' if ok else 'no'} |")
 
     lines.append("")
     lines.append("Command builders, time per command (ours sends it to a host; the peers only build it):")
@@ -151,9 +156,14 @@ def main():
     lines.append("")
     lines.append("| event | time | module allocations | bytes |")
     lines.append("|---|---|---|---|")
-    for name, label in (("BM_Event_ButtonPress", "button press (TG answered, then IW)"),
-                        ("BM_Event_Status", "status event (TP)"),
+    for name, label in (("BM_Event_ButtonPress/16", "button press, 16 characters (TG answered, then IW)"),
+                        ("BM_CScript_ButtonPress/16", "the same, hand-written C script"),
+                        ("BM_Event_ButtonPress/200", "button press, 200 characters"),
+                        ("BM_CScript_ButtonPress/200", "the same, hand-written C script"),
+                        ("BM_Event_Status/16", "status event (TP)"),
+                        ("BM_CScript_Status/16", "the same, hand-written C script"),
                         ("BM_Event_Parent", "parent command"),
+                        ("BM_CScript_Parent", "the same, hand-written C script"),
                         ("BM_Event_Ignored", "ignored control event"),
                         ("BM_Event_AckAll/1", "AckAll over 1 alarm control"),
                         ("BM_Event_AckAll/100", "AckAll over 100 alarm controls"),
