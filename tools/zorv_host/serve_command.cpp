@@ -2,12 +2,11 @@
 
 #include <csignal>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include <unistd.h>
 
+#include "file_io.h"
 #include "panel_server.h"
 
 namespace {
@@ -46,15 +45,13 @@ int serve(const serve_command_options& options) {
     }
     settings.descriptions.push_back(builtInPanelDescription());
     for (const std::string& file : options.panelFiles) {
-        std::ifstream in(file, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        if (!in) {
+        std::string text;
+        if (!readFile(file, text)) {
             std::cerr << "zorv-host: cannot read " << file << "\n";
             return 2;
         }
         try {
-            settings.descriptions.push_back(parsePanelDescription(text.str(), file));
+            settings.descriptions.push_back(parsePanelDescription(text, file));
         } catch (const description_error& error) {
             std::cerr << "zorv-host: " << error.what() << "\n";
             return 2;

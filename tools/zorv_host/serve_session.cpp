@@ -1,9 +1,6 @@
 #include "serve_session.h"
 
 #include <climits>
-#include <cstdio>
-#include <map>
-#include <set>
 
 #include "command_syntax.h"
 
@@ -43,23 +40,9 @@ int integer(const nlohmann::json& event, const char* key) {
     return static_cast<int>(value);
 }
 
-// A text of a scenario line: the parser strips one separating space and reads \xNN and \\.
-std::string escaped(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\\') {
-            out += "\\\\";
-        } else if (byte < 0x20 || byte >= 0x7f) {
-            char code[5];
-            std::snprintf(code, sizeof code, "\\x%02x", byte);
-            out += code;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
+// A text of a scenario line: printable() writes exactly the \xNN and \\ escapes that
+// the scenario parser reads.
+std::string escaped(const std::string& text) { return printable(text); }
 
 std::string withText(const std::string& line, const std::string& text) {
     return text.empty() ? line : line + " " + escaped(text);
@@ -83,6 +66,15 @@ void serve_session::startSession() {
     session_ = std::make_unique<live_session>(log_, modulePath_, scriptPath_);
     session_->start();
     scriptAlive_ = session_->scriptAlive();
+    readControls_.clear();
+    noteReads(session_->host().commands());
+}
+
+void serve_session::noteReads(const std::vector<std::string>& commands) {
+    for (const std::string& text : commands) {
+        const host_command command = parseCommand(text);
+        if (command.wellFormed && command.mnemonic == "TG") readControls_[command.fields[0]].insert(command.fields[1]);
+    }
 }
 
 void serve_session::problem(const std::string& what) { session_->host().problem(what); }
@@ -150,9 +142,10 @@ nlohmann::json serve_session::take(const nlohmann::json& event) {
     }
     if (type != "set" && !scriptAlive_) throw event_error("no script is loaded; load it first");
     session_->take(action);
+    const std::vector<std::string>& commands = session_->lastActionCommands();
+    noteReads(commands);
     if (recording_) {
         scenario_.push_back(line);
-        const std::vector<std::string>& commands = session_->lastActionCommands();
         for (const std::string& command : commands) scenario_.push_back("expect " + escaped(command));
         if (type != "unload") scenario_.push_back("expect-none");
     }
@@ -172,12 +165,6 @@ nlohmann::json serve_session::entriesFrom(std::size_t first) const {
 
 nlohmann::json serve_session::state() const {
     const host_state& host = session_->state();
-    // Controls the script read with TG that hold no property yet, by panel.
-    std::map<std::string, std::vector<std::string>> readOnly;
-    for (const std::string& text : session_->host().commands()) {
-        const host_command command = parseCommand(text);
-        if (command.wellFormed && command.mnemonic == "TG") readOnly[command.fields[0]].push_back(command.fields[1]);
-    }
     nlohmann::json panels = nlohmann::json::array();
     for (const auto& [id, panel] : host.panels()) {
         nlohmann::json controls = nlohmann::json::array();
@@ -188,9 +175,12 @@ nlohmann::json serve_session::state() const {
             controls.push_back({{"id", control.id}, {"properties", properties}});
             listed.insert(control.id);
         }
-        for (const std::string& control : readOnly[id]) {
-            if (listed.insert(control).second) {
-                controls.push_back({{"id", control}, {"properties", nlohmann::json::object()}});
+        const auto read = readControls_.find(id);
+        if (read != readControls_.end()) {
+            for (const std::string& control : read->second) {
+                if (listed.insert(control).second) {
+                    controls.push_back({{"id", control}, {"properties", nlohmann::json::object()}});
+                }
             }
         }
         const std::string shown = panel.file.substr(panel.file.find_last_of('/') + 1);

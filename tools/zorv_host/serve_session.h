@@ -9,7 +9,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -46,6 +48,8 @@ public:
 
 private:
     void startSession();
+    // Keeps the controls that TG commands among `commands` read.
+    void noteReads(const std::vector<std::string>& commands);
 
     std::string modulePath_;
     std::string scriptPath_;
@@ -55,6 +59,8 @@ private:
     std::vector<std::string> scenario_;  // recorded lines
     bool recording_ = true;              // false once the session left what a scenario can hold
     bool scriptAlive_ = false;
+    // By panel, the controls the script has read with TG: listed even without a property.
+    std::map<std::string, std::set<std::string>> readControls_;
 };
 
 // One trace entry as the page and the API show it.
