@@ -1,5 +1,7 @@
 #include "panel_script.h"
 
+#include <cstring>
+
 zorv_string statusText;
 zorv_string entryText;
 
@@ -14,13 +16,27 @@ constexpr int kSecondLabel = 216;
 
 zorv_string decimal(int value) { return zorv_string(value, 0, 0, 10); }
 
+// The texts every event sends, made once when the module loads.
+const zorv_string kPanelText = decimal(kPanel);
+const zorv_string kEntryControlText = decimal(kEntryControl);
+const zorv_string kFirstLabelText = decimal(kFirstLabel);
+const zorv_string kSecondLabelText = decimal(kSecondLabel);
+const zorv_string kTextProperty("text");
+
 // Button 111, 112, 113 -> index 1, 2, 3 of the written device; 0 for any other control.
-int deviceIndexOfButton(int control) { return control >= 111 && control <= 113 ? control - 110 : 0; }
+// A control's identifier names its number as a text's number reads: an optional '+',
+// then decimal digits and nothing else, so "+0112" is button 112 as well.
+int deviceIndexOfButton(const char* id) {
+    if (*id == '+') ++id;
+    while (*id == '0') ++id;
+    const bool isButton = id[0] == '1' && id[1] == '1' && id[2] >= '1' && id[2] <= '3' && id[3] == '\0';
+    return isButton ? id[2] - '0' : 0;
+}
 
 }  // namespace
 
 PanelScript::PanelScript(zorv_client_callback* hostCallback, const char* path) : zorv_script_helper(hostCallback, path) {
-    panelShow(decimal(kPanel), "p1.zorv_ui", zorv_string());
+    panelShow(kPanelText, "p1.zorv_ui", zorv_string());
     sendRR(kWatchedDevice, 1, 12, false);
     sendRP(kWatchedDevice, 1, 12);
     sendIR(kWrittenDevice, 1, 3, false);
@@ -28,20 +44,18 @@ PanelScript::PanelScript(zorv_client_callback* hostCallback, const char* path) :
 }
 
 void PanelScript::onControlEvent(control_notify& event) {
-    if (!(event.panel() == kPanel)) return;
-    const int index = deviceIndexOfButton(event.id());
+    if (std::strcmp(event.panelView(), kPanelText.c_str()) != 0) return;
+    const int index = deviceIndexOfButton(event.idView());
     if (index == 0) return;
-    textGet("text", decimal(kPanel), decimal(kEntryControl), entryText);
+    textGet(kTextProperty, kPanelText, kEntryControlText, entryText);
     sendIW(kWrittenDevice, entryText, index, false);
 }
 
 int PanelScript::onStatusEvent(status_notify& event) {
     if (event.device() != kWatchedDevice) return 0;
-    statusText = event.text();
+    statusText = event.textView();
     const int index = event.index();
-    if (index == 1 || index == 2) {
-        textPut("text", statusText, decimal(kPanel), decimal(index == 1 ? kFirstLabel : kSecondLabel));
-    }
+    if (index == 1 || index == 2) textPut(kTextProperty, statusText, kPanelText, index == 1 ? kFirstLabelText : kSecondLabelText);
     return 0;
 }
 

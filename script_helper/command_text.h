@@ -1,5 +1,7 @@
-// Composing command texts: all pieces are measured first and joined into one string,
-// so a command costs at most one allocation (none when it fits inline).
+// Composing command texts: the pieces are measured first and copied once, in order,
+// into an area on the stack; a command longer than the area takes one heap block
+// (operator new[]), freed with the command. Pieces are not owned and must outlive the
+// composition only; the composed text is valid while the composed_command lives.
 #pragma once
 
 #include <initializer_list>
@@ -16,4 +18,23 @@ struct text_piece {
     unsigned int length;
 };
 
-zorv_string joinPieces(std::initializer_list<text_piece> pieces);
+class composed_command {
+public:
+    // Bytes of the stack area, the NUL included: commands up to kStackArea - 1
+    // characters allocate nothing.
+    static constexpr unsigned int kStackArea = 512;
+
+    // Throws std::bad_alloc when the heap block cannot be had; nothing is kept then.
+    explicit composed_command(std::initializer_list<text_piece> pieces);
+    ~composed_command();
+    composed_command(const composed_command&) = delete;
+    composed_command& operator=(const composed_command&) = delete;
+
+    const char* c_str() const noexcept { return text_; }
+    unsigned int length() const noexcept { return length_; }
+
+private:
+    char* text_;
+    unsigned int length_;
+    char area_[kStackArea];
+};

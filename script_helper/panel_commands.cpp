@@ -3,24 +3,26 @@
 #include "zorv_debug_output.h"
 #include <zorv/zorv_script_helper.h>
 
+#include <cstring>
+
 bool zorv_script_helper::panelShow(const zorv_string& panel, const zorv_string& file, const zorv_string& extra) {
     if (!host) return true;
     const bool hasPath = !scriptPath.isEmpty();
     const bool hasExtra = !extra.isEmpty();
-    const zorv_string command = joinPieces({
+    const composed_command command({
         "PS '", panel, "' '",
         hasPath ? text_piece(scriptPath) : text_piece("", 0), hasPath ? text_piece("/") : text_piece("", 0),
         file, "'",
         hasExtra ? text_piece(" '") : text_piece("", 0), hasExtra ? text_piece(extra) : text_piece("", 0),
         hasExtra ? text_piece("'") : text_piece("", 0),
     });
-    return send(command) != nullptr;
+    return send(command.c_str()) != nullptr;
 }
 
 void zorv_script_helper::textPut(const zorv_string& property, const zorv_string& value, const zorv_string& panel,
                                  const zorv_string& control) {
     if (!host) return;
-    send(joinPieces({"TP '", property, "=", value, "' '", panel, "' '", control, "'"}));
+    send(composed_command({"TP '", property, "=", value, "' '", panel, "' '", control, "'"}).c_str());
 }
 
 void zorv_script_helper::textGet(const zorv_string& property, const zorv_string& panel, const zorv_string& control,
@@ -29,26 +31,27 @@ void zorv_script_helper::textGet(const zorv_string& property, const zorv_string&
         out = zorv_string();
         return;
     }
-    char* const reply = send(joinPieces({"TG '", panel, "' '", control, "' '", property, "'"}));
+    char* const reply = send(composed_command({"TG '", panel, "' '", control, "' '", property, "'"}).c_str());
     if (!reply) {
         out = zorv_string();
         return;
     }
     reply_guard guard(host, reply);
+    if (property == "all") {
+        out = reply;
+        return;
+    }
+    // The reply is "NAME=VALUE": the name is compared where it stands, and only the
+    // value is copied, into out's own buffer.
+    const char* const equals = std::strchr(reply, '=');
+    const std::size_t nameLength = equals ? static_cast<std::size_t>(equals - reply) : std::strlen(reply);
+    if (nameLength == property.length() && std::memcmp(reply, property.c_str(), nameLength) == 0) {
+        out = equals ? equals + 1 : "";
+        return;
+    }
+    const zorv_string returnedName(reply, static_cast<unsigned int>(nameLength));
     const zorv_string whole(reply);
     guard.handBack();
-
-    if (property == "all") {
-        out = whole;
-        return;
-    }
-    zorv_string returnedName;
-    zorv_string returnedValue;
-    whole.split('=', returnedName, returnedValue);
-    if (returnedName == property) {
-        out = static_cast<zorv_string&&>(returnedValue);
-        return;
-    }
     const zorv_string none;
     debugTrace("textGet: value returned \"%1\" was not the value requested \"%2\" "
                "(value returned was \"%3\" from control \"%4\", on panel \"%5\")",
@@ -59,7 +62,7 @@ void zorv_script_helper::textGet(const zorv_string& property, const zorv_string&
 zorv_stringlist zorv_script_helper::listControls(const zorv_string& panel, const zorv_string& filter) {
     if (!host) return zorv_stringlist();
     // The text of "XI '%1' '%2'" filled with panel and filter, joined in one step.
-    char* const reply = send(joinPieces({"XI '", panel, "' '", filter, "'"}));
+    char* const reply = send(composed_command({"XI '", panel, "' '", filter, "'"}).c_str());
     if (!reply) return zorv_stringlist();
     reply_guard guard(host, reply);
     zorv_stringlist controls(zorv_string(reply), ',');

@@ -40,7 +40,6 @@ inline bool takeBlock(parsed_command& command, char* block, unsigned int hits) {
     }
     return true;
 }
-#endif
 
 // True when the 64 bytes at `at` hold a "." or "=": one mask for all four blocks.
 inline bool anySeparator(const char* at, __m128i dot, __m128i equals) {
@@ -51,6 +50,7 @@ inline bool anySeparator(const char* at, __m128i dot, __m128i equals) {
     }
     return _mm_movemask_epi8(any) != 0;
 }
+#endif
 
 // The separators of [start, end) in one pass: 64 bytes a step while none is near, then
 // 32, every separator of a step taken from one mask. The last few bytes are read in one
@@ -85,14 +85,16 @@ void splitAtSeparators(parsed_command& command, char* const start, char* const e
 
 }  // namespace
 
-parsed_command::parsed_command(const char* text)
+parsed_command::parsed_command(const char* text) : parsed_command(text, nullptr, 0) {}
+
+parsed_command::parsed_command(const char* text, char* area, std::size_t areaSize)
     : name(emptyText), value(emptyText), partCount(0), hasValue(false), buffer(nullptr) {
     for (const char*& part : parts) part = emptyText;
     if (!text) return;
     const std::size_t length = std::strlen(text);
     if (length == 0) return;
 
-    buffer = new char[length + 1];
+    buffer = length < areaSize ? area : new char[length + 1];
     std::memcpy(buffer, text, length + 1);
     name = buffer;
     splitAtSeparators(*this, buffer, buffer + length);

@@ -1,5 +1,7 @@
 #include <zorv/zorv_script_helper.h>
 
+#include "local_parsed_command.h"
+
 #include <zorv/zorv_signature.h>
 
 #include <cstdint>
@@ -51,7 +53,7 @@ char* zorv_script_helper::notify(void* payload, int kind) {
             return nullptr;
         }
         case NOTIFY_PARENT: {
-            const parsed_command command(static_cast<const char*>(payload));
+            const local_parsed_command command(static_cast<const char*>(payload));
             parent_notify event(&command);
             const zorv_string reply = onParentCommand(event);
             if (reply.length() == 0) return nullptr;

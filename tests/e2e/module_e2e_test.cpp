@@ -155,12 +155,14 @@ TEST(FaultModule, BadAllocFromTheFrameworkReachesTheHost) {
     zorv_client_callback* script = module.loadFunction()(&host, "");
     ASSERT_NE(script, nullptr);
 
-    char path[] = "first.part";
+    // Longer than the framework's local copy of a command path (256 bytes), so that the
+    // parse takes a heap block.
+    std::string path = "first." + std::string(300, 'p');
     for (int failing : {1, 2}) {  // the parse copy, then the reply buffer
         script->notify(integerPayload(failing), NOTIFY_INTEGER);
         bool caught = false;
         try {
-            script->notify(path, NOTIFY_PARENT);
+            script->notify(&path[0], NOTIFY_PARENT);
         } catch (const std::bad_alloc&) {
             caught = true;
         }
@@ -168,7 +170,7 @@ TEST(FaultModule, BadAllocFromTheFrameworkReachesTheHost) {
         script->notify(integerPayload(0), NOTIFY_INTEGER);
     }
 
-    char* reply = script->notify(path, NOTIFY_PARENT);
+    char* reply = script->notify(&path[0], NOTIFY_PARENT);
     ASSERT_NE(reply, nullptr);
     EXPECT_STREQ(reply, "reply:first");
     script->notify(reply, NOTIFY_RELEASE);

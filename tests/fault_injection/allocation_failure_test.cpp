@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <new>
 #include <string>
 
 #include "allocation_faults.h"
+#include "command_text.h"
 #include "host_payloads.h"
+#include "local_parsed_command.h"
 #include "panel_script.h"
 #include "quiet_host.h"
 
@@ -19,8 +22,9 @@ extern "C" zorv_client_callback* load_zorv_client_script(zorv_client_callback* h
 
 namespace {
 
-// Long enough that no text fits inside a zorv_string, so every copy allocates.
-const std::string kLong(64, 'L');
+// Longer than a zorv_string's inline text, a command's stack area and the parent
+// command's local copy, so that every copy allocates.
+const std::string kLong(composed_command::kStackArea + 88, 'L');
 const std::string kTgReply = "text=" + kLong;
 const std::string kXiReply = "alm_" + kLong + ",alm_" + kLong + "2";
 
@@ -174,6 +178,72 @@ TEST(AllocationFailure, EveryNotifyKind) {
             EXPECT_GT(made, 0) << r.name;
         } else {
             EXPECT_EQ(made, 0) << r.name;
+        }
+    }
+}
+
+// Allocations of one call made after a first call of the same kind, whose texts the
+// module's strings keep.
+long allocationsOfASecondCall(const std::function<void()>& call) {
+    call();
+    allocation_faults::disarm();
+    call();
+    return allocation_faults::madeSinceArming();
+}
+
+TEST(AllocationFailure, CommandsUpToTheStackAreaAllocateNothing) {
+    quiet_host host(nullptr, nullptr);
+    PanelScript script(&host, "");
+    const zorv_string property("text"), panel("1"), control("121");
+    // TP 'text=VALUE' '1' '121' is 20 characters and the value.
+    const unsigned int frame = 20;
+    const unsigned int longest = composed_command::kStackArea - 1;
+    const zorv_string fits(std::string(longest - frame, 'v').c_str());
+    const zorv_string over(std::string(longest - frame + 1, 'v').c_str());
+    allocation_faults::disarm();
+    script.textPut(property, fits, panel, control);
+    EXPECT_EQ(allocation_faults::madeSinceArming(), 0);
+    EXPECT_EQ(std::strlen(host.lastCommand()), longest);
+    allocation_faults::disarm();
+    script.textPut(property, over, panel, control);
+    EXPECT_EQ(allocation_faults::madeSinceArming(), 1);
+    EXPECT_EQ(std::strlen(host.lastCommand()), longest + 1);
+}
+
+TEST(AllocationFailure, EventsAllocateNothingOnceTheModuleKeepsTheirTexts) {
+    struct row {
+        const char* name;
+        std::size_t length;
+        long expected;
+    };
+    // The press reads and writes entry texts up to 256 characters in stack areas; a
+    // parent command is copied into its local area up to one byte less than it.
+    const row rows[] = {
+        {"press", 16, 0},
+        {"press", 256, 0},
+        {"status", 256, 0},
+        {"parent", local_parsed_command::kArea - 1, 0},
+        {"parent", local_parsed_command::kArea, 1},
+    };
+    for (const row& r : rows) {
+        const std::string text(r.length, 'e');
+        const std::string reply = "text=" + text;
+        std::string path = std::string(r.length - 2, 'p') + "=v";
+        control_payload button("1", "112", "pressed");
+        status_payload status(15, 1, text);
+        quiet_host host(reply.c_str(), nullptr);
+        PanelScript script(&host, "");
+        const std::string name = r.name;
+        const long made = allocationsOfASecondCall([&] {
+            if (name == "press") script.notify(button.record(), NOTIFY_CONTROL);
+            if (name == "status") script.notify(status.record(), NOTIFY_STATUS);
+            if (name == "parent") script.notify(&path[0], NOTIFY_PARENT);
+        });
+        EXPECT_EQ(made, r.expected) << r.name << " with " << r.length << " characters";
+        if (name == "press") {
+            EXPECT_EQ(std::string(host.lastCommand()), "IW 6 '" + text + "' 2 0");
+        } else if (name == "status") {
+            EXPECT_EQ(std::string(host.lastCommand()), "TP 'text=" + text + "' '1' '215'");
         }
     }
 }

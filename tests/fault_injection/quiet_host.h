@@ -11,7 +11,7 @@
 class quiet_host : public zorv_client_callback {
 public:
     static constexpr int kKept = 8;
-    static constexpr std::size_t kLength = 160;
+    static constexpr std::size_t kLength = 1024;
 
     quiet_host(const char* tgReply, const char* xiReply) : tgReply_(tgReply), xiReply_(xiReply) {}
     quiet_host(const quiet_host&) = delete;

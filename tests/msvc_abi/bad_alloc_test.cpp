@@ -28,7 +28,10 @@ int main() {
 
     const int baseline = liveBlocks(script);
     ABI_CHECK(baseline > 0);  // the script object itself
-    char path[] = "first.part";
+    // Longer than the framework's local copy of a command path (256 bytes), so that the
+    // parse takes a heap block.
+    char path[300] = "first.";
+    for (unsigned int at = 6; at + 1 < sizeof path; ++at) path[at] = 'p';
     for (int failing : {1, 2}) {
         msvc_host_notify(script, integerPayload(failing), 7);
         bool caught = false;

@@ -76,6 +76,14 @@ TEST_F(PanelScriptEvents, ButtonsCopyTheEntryTextToDeviceSix) {
         {"1", "114", "text=X", {}, 0},
         {"1", "121", "text=X", {}, 0},
         {"1", "111x", "text=X", {}, 0},
+        {"1", "+112", "text=X", {"TG '1' '121' 'text'", "IW 6 'X' 2 0"}, 0},
+        {"1", "00113", "text=X", {"TG '1' '121' 'text'", "IW 6 'X' 3 0"}, 0},
+        {"1", "+0111", "text=X", {"TG '1' '121' 'text'", "IW 6 'X' 1 0"}, 0},
+        {"1", "-111", "text=X", {}, 0},
+        {"1", "++111", "text=X", {}, 0},
+        {"1", " 111", "text=X", {}, 0},
+        {"1", "1111", "text=X", {}, 0},
+        {"1", "+", "text=X", {}, 0},
         {"1", "", "text=X", {}, 0},
     };
     for (const row& r : rows) {

@@ -109,34 +109,6 @@ TEST(PanelCommands, TextGetChecksTheReturnedName) {
     }
 }
 
-long stringAllocations = 0;
-
-TEST(PanelCommands, ACommandOfTheInlineCapacityAllocatesNothing) {
-    recording_host host;
-    test_script script(&host, "");
-    const zorv_string property("text"), panel("1"), control("121");
-    // TP 'text=VALUE' '1' '121' is 20 characters and the value.
-    const unsigned int frame = 20;
-    const unsigned int capacity = zorv_string::kInlineCapacity;
-    const zorv_string fits(std::string(capacity - frame, 'v').c_str());
-    const zorv_string over(std::string(capacity - frame + 1, 'v').c_str());
-    zorv_string_set_allocator(
-        [](std::size_t size) {
-            ++stringAllocations;
-            return ::operator new(size);
-        },
-        [](void* block) { ::operator delete(block); });
-    script.textPut(property, fits, panel, control);
-    const long forFits = stringAllocations;
-    script.textPut(property, over, panel, control);
-    const long forOver = stringAllocations - forFits;
-    zorv_string_set_allocator(nullptr, nullptr);
-    ASSERT_EQ(host.commands().size(), 2u);
-    EXPECT_EQ(host.commands()[0].size(), capacity);
-    EXPECT_EQ(forFits, 0);
-    EXPECT_EQ(forOver, 1);
-}
-
 TEST(PanelCommands, TheMismatchMessageComesAfterTheReplyIsBack) {
     recording_host host;
     host.answer("TG", "colour=red");

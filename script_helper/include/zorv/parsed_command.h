@@ -34,6 +34,12 @@ struct parsed_command {
     ~parsed_command();
     parsed_command(const parsed_command&) = delete;
     parsed_command& operator=(const parsed_command&) = delete;
+
+protected:
+    // For a derived type with an area of its own: the copy goes into `area` when the
+    // text and its NUL fit its `areaSize` bytes, else on the heap. Such a type clears
+    // `buffer` in its destructor when it points into the area.
+    parsed_command(const char* text, char* area, std::size_t areaSize);
 };
 
 // The shared layout, proven wherever pointers are 32 bits wide.

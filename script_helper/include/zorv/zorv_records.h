@@ -4,6 +4,8 @@
 // that carries them. A view holds one pointer and copies nothing until an accessor is
 // called; accessors return fresh copies that a handler may keep. A view over a null
 // record reads as empty texts and zeros, so a null payload cannot crash a handler.
+// The ...View() accessors copy nothing: they return the record's own text (never
+// null; the empty text where the record has none), readable only during the handler.
 // Every view is valid only inside the handler it is passed to: keep what its
 // accessors return, never the view, its record or a pointer read from it.
 #pragma once
@@ -38,10 +40,13 @@ public:
     explicit control_notify(const void* payload) noexcept : record_(static_cast<const control_record*>(payload)) {}
     zorv_string panel() const;
     zorv_string id() const;
+    const char* panelView() const noexcept { return orEmpty(record_ ? record_->panel : nullptr); }
+    const char* idView() const noexcept { return orEmpty(record_ ? record_->id : nullptr); }
     zorv_string command() const;  // the name of the event's command path
     zorv_string value() const;    // the text behind its "=", empty when there is none
 
 private:
+    static const char* orEmpty(const char* text) noexcept { return text ? text : ""; }
     const control_record* record_;
 };
 
@@ -52,6 +57,7 @@ public:
     int device() const noexcept { return record_ ? record_->device : 0; }
     int index() const noexcept { return record_ ? record_->index : 0; }
     zorv_string text() const;
+    const char* textView() const noexcept { return record_ ? record_->text : ""; }
 
 private:
     const status_record* record_;
