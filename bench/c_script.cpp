@@ -51,7 +51,15 @@ void* c_script::scalarDeletingDestructor(unsigned flags) {
 
 char* c_script::notify(void* payload, int kind) {
     switch (kind) {
-        case NOTIFY_CONTROL: press(payload); return nullptr;
+        case NOTIFY_CONTROL: {
+            const auto* record = static_cast<const control_record*>(payload);
+            if (alarmHandling_ && record && record->id && std::strcmp(record->id, "AckAll") == 0) {
+                acknowledgeAll();
+            } else {
+                press(payload);
+            }
+            return nullptr;
+        }
         case NOTIFY_STATUS: status(payload); return nullptr;
         case NOTIFY_PARENT: parent(static_cast<const char*>(payload)); return nullptr;
         case NOTIFY_RELEASE: delete[] static_cast<char*>(payload); return nullptr;
@@ -121,4 +129,46 @@ void c_script::parent(const char* path) {
     }
     volatile int kept = parts;
     static_cast<void>(kept);
+}
+
+void c_script::acknowledgeAll() {
+    static const char xi[] = "XI '1' 'alm_'";
+    char* reply = host_->notify(const_cast<char*>(xi), NOTIFY_COMMAND);
+    if (!reply) return;
+    // The list is copied and handed back before the first control, as the module does.
+    const std::size_t length = std::strlen(reply);
+    command_buffer list(length);
+    std::memcpy(list.text(), reply, length + 1);
+    host_->notify(reply, NOTIFY_RELEASE);
+    for (const char* id = list.text();;) {
+        const char* comma = std::strchr(id, ',');
+        acknowledge(id, comma ? static_cast<std::size_t>(comma - id) : std::strlen(id));
+        if (!comma) break;
+        id = comma + 1;
+    }
+}
+
+void c_script::acknowledge(const char* id, std::size_t length) {
+    // TP 'alarm=4' '1' 'ID', then TG '1' 'ID' 'value', then TP 'value=4' '1' 'ID' unless
+    // the value is 0, 2, 3, 4 or 5.
+    command_buffer command(length + 32);
+    char* at = put(command.text(), "TP 'alarm=4' '1' '", 18);
+    at = put(at, id, length);
+    put(at, "'", 2);
+    host_->notify(command.text(), NOTIFY_COMMAND);
+
+    at = put(command.text(), "TG '1' '", 8);
+    at = put(at, id, length);
+    put(at, "' 'value'", 10);
+    char* reply = host_->notify(command.text(), NOTIFY_COMMAND);
+    int value = 0;
+    if (reply) {
+        if (std::strncmp(reply, "value=", 6) == 0) value = std::atoi(reply + 6);
+        host_->notify(reply, NOTIFY_RELEASE);
+    }
+    if (value == 0 || (value >= 2 && value <= 5)) return;
+    at = put(command.text(), "TP 'value=4' '1' '", 18);
+    at = put(at, id, length);
+    put(at, "'", 2);
+    host_->notify(command.text(), NOTIFY_COMMAND);
 }

@@ -1,9 +1,9 @@
 // Whole events through notify with the smallest host: a button press (TG answered
 // with an entry text of 16 or 200 characters from the host's heap, then IW), a status
-// event, a parent command, an ignored event, and the alarm acknowledgement over 1, 100
-// and 10,000 alarm controls. The press, the status event and the parent command also
-// run through a hand-written C script (c_script.h), whose commands are first checked
-// to be the module's.
+// event, a parent command, an ignored event, and the alarm acknowledgement over 1, 100,
+// 10,000 and 100,000 alarm controls. Each but the ignored event also runs through a
+// hand-written C script (c_script.h), whose commands are first checked to be the
+// module's.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -32,11 +32,16 @@ public:
     std::vector<std::string> commands;
 };
 
+class alarm_script : public PanelScript {
+public:
+    explicit alarm_script(zorv_client_callback* hostCallback) : PanelScript(hostCallback, "") { alarmHandling = true; }
+};
+
 // True when the C script sends what the module sends for `event` (kind `kind`).
-bool sameCommands(const std::string& reply, void* event, int kind) {
-    recording_bench_host forModule(reply.c_str()), forC(reply.c_str());
-    PanelScript module(&forModule, "");
-    c_script plain(&forC);
+bool sameCommands(const std::string& reply, void* event, int kind, const char* list = nullptr) {
+    recording_bench_host forModule(reply.c_str(), list), forC(reply.c_str(), list);
+    alarm_script module(&forModule);
+    c_script plain(&forC, true);
     forModule.commands.clear();
     module.notify(event, kind);
     plain.notify(event, kind);
@@ -94,20 +99,27 @@ void BM_Event_Ignored(benchmark::State& state) {
     measure(state, [&] { script.notify(other.record(), NOTIFY_CONTROL); });
 }
 
-class alarm_script : public PanelScript {
-public:
-    explicit alarm_script(zorv_client_callback* hostCallback) : PanelScript(hostCallback, "") { alarmHandling = true; }
-};
-
-void BM_Event_AckAll(benchmark::State& state) {
+template <typename Script>
+void acknowledgeAllWith(benchmark::State& state) {
     std::string list;
     for (long i = 0; i < state.range(0); ++i) list += (i ? "," : "") + std::string("alm_") + std::to_string(i);
-    bench_host host("value=1", list.c_str());
-    alarm_script script(&host);
     control_payload ackAll("1", "AckAll", "pressed");
+    if (!sameCommands("value=1", ackAll.record(), NOTIFY_CONTROL, list.c_str())) {
+        state.SkipWithError("the C script sends other commands than the module");
+        return;
+    }
+    bench_host host("value=1", list.c_str());
+    Script script(&host);
     measure(state, [&] { script.notify(ackAll.record(), NOTIFY_CONTROL); });
     state.SetComplexityN(state.range(0));
 }
+
+struct c_alarm_script : c_script {
+    explicit c_alarm_script(zorv_client_callback* hostCallback) : c_script(hostCallback, true) {}
+};
+
+void BM_Event_AckAll(benchmark::State& state) { acknowledgeAllWith<alarm_script>(state); }
+void BM_CScript_AckAll(benchmark::State& state) { acknowledgeAllWith<c_alarm_script>(state); }
 
 }  // namespace
 
@@ -118,4 +130,5 @@ BENCHMARK(BM_CScript_Status)->Arg(16);
 BENCHMARK(BM_Event_Parent);
 BENCHMARK(BM_CScript_Parent);
 BENCHMARK(BM_Event_Ignored);
-BENCHMARK(BM_Event_AckAll)->Arg(1)->Arg(100)->Arg(10000)->Complexity(benchmark::oN);
+BENCHMARK(BM_Event_AckAll)->Arg(1)->Arg(100)->Arg(10000)->Arg(100000)->Complexity(benchmark::oN);
+BENCHMARK(BM_CScript_AckAll)->Arg(1)->Arg(100)->Arg(10000)->Arg(100000)->Complexity(benchmark::oN);

@@ -1,5 +1,7 @@
 #include <zorv/zorv_script_helper.h>
 
+#include <cstring>
+
 namespace {
 
 constexpr int kAcknowledgeLevel = 4;
@@ -10,12 +12,12 @@ bool acknowledgementKeeps(int value) { return value == 0 || (value >= 2 && value
 }  // namespace
 
 bool zorv_script_helper::filterAlarmEvent(control_notify& event) {
-    const zorv_string control = event.id();
-    if (control == "ActionAll" && event.command() == "alarm") {
+    const char* const control = event.idView();
+    if (std::strcmp(control, "ActionAll") == 0 && event.command() == "alarm") {
         alarmActionAll(event.value());
         return true;
     }
-    if (control == "AckAll") {
+    if (std::strcmp(control, "AckAll") == 0) {
         alarmActionAll(zorv_string(kAcknowledgeLevel, 0, 0, 10));
         return true;
     }
@@ -34,17 +36,17 @@ void zorv_script_helper::alarmActionAll(const zorv_string& action) {
     const zorv_stringlist controls = listControls(panel, "alm_");
     const zorv_string alarmProperty("alarm");
     const zorv_string valueProperty("value");
+    const zorv_string acknowledged(kAcknowledgeLevel, 0, 0, 10);
+    const zorv_string levelText(level, 0, 0, 10);
+    zorv_string current;  // one buffer for every control's value
     for (zorv_stringlistIterator it = controls.begin(); it != controls.end(); ++it) {
         const zorv_string& control = *it;
         textPut(alarmProperty, action, panel, control);
         if (level == kAcknowledgeLevel) {
-            zorv_string current;
             textGet(valueProperty, panel, control, current);
-            if (!acknowledgementKeeps(current.toInt())) {
-                textPut(valueProperty, zorv_string(kAcknowledgeLevel, 0, 0, 10), panel, control);
-            }
+            if (!acknowledgementKeeps(current.toInt())) textPut(valueProperty, acknowledged, panel, control);
         } else if (level != kNoLevel) {
-            textPut(valueProperty, zorv_string(level, 0, 0, 10), panel, control);
+            textPut(valueProperty, levelText, panel, control);
         }
     }
 }

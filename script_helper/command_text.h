@@ -1,22 +1,48 @@
 // Composing command texts: the pieces are measured first and copied once, in order,
 // into an area on the stack; a command longer than the area takes one heap block
-// (operator new[]), freed with the command. Pieces are not owned and must outlive the
-// composition only; the composed text is valid while the composed_command lives.
+// (operator new[]), freed with the command. Pieces are literals, zorv_strings and
+// text_pieces; none is owned, and each need only outlive the construction. The composed
+// text is valid while the composed_command lives. Literals are copied with their
+// length known at compile time, so the command's fixed parts cost no length checks.
 #pragma once
 
-#include <initializer_list>
+#include <cstring>
 
 #include <zorv/zorv_string.h>
 
 struct text_piece {
     text_piece(const zorv_string& text) noexcept : data(text.c_str()), length(text.length()) {}  // NOLINT
-    template <unsigned int N>
-    text_piece(const char (&literal)[N]) noexcept : data(literal), length(N - 1) {}  // NOLINT
     text_piece(const char* text, unsigned int textLength) noexcept : data(text), length(textLength) {}
 
     const char* data;
     unsigned int length;
 };
+
+namespace command_text_detail {
+
+// total + length, or std::bad_alloc when the text and its NUL would not fit an unsigned int.
+unsigned int addLength(unsigned int total, unsigned int length);
+// Copies a piece whose length is known only when the command is composed.
+char* putPiece(char* cursor, const char* data, unsigned int length) noexcept;
+
+template <unsigned int N>
+constexpr unsigned int lengthOf(const char (&)[N]) noexcept {
+    return N - 1;
+}
+inline unsigned int lengthOf(const zorv_string& text) noexcept { return text.length(); }
+inline unsigned int lengthOf(const text_piece& piece) noexcept { return piece.length; }
+
+template <unsigned int N>
+inline char* put(char* cursor, const char (&literal)[N]) noexcept {
+    std::memcpy(cursor, literal, N - 1);
+    return cursor + (N - 1);
+}
+inline char* put(char* cursor, const zorv_string& text) noexcept {
+    return putPiece(cursor, text.c_str(), text.length());
+}
+inline char* put(char* cursor, const text_piece& piece) noexcept { return putPiece(cursor, piece.data, piece.length); }
+
+}  // namespace command_text_detail
 
 class composed_command {
 public:
@@ -25,8 +51,20 @@ public:
     static constexpr unsigned int kStackArea = 512;
 
     // Throws std::bad_alloc when the heap block cannot be had; nothing is kept then.
-    explicit composed_command(std::initializer_list<text_piece> pieces);
-    ~composed_command();
+    template <typename... Pieces>
+    explicit composed_command(const Pieces&... pieces) : text_(area_), length_(0) {
+        using namespace command_text_detail;
+        unsigned int total = 0;
+        ((total = addLength(total, lengthOf(pieces))), ...);
+        if (total >= kStackArea) text_ = new char[total + 1];
+        char* cursor = text_;
+        ((cursor = put(cursor, pieces)), ...);
+        *cursor = '\0';
+        length_ = total;
+    }
+    ~composed_command() {
+        if (text_ != area_) delete[] text_;
+    }
     composed_command(const composed_command&) = delete;
     composed_command& operator=(const composed_command&) = delete;
 

@@ -54,7 +54,7 @@ void zorv_script_helper::sendIW(int device, const zorv_string& text, int index, 
     if (!host) return;
     const decimal deviceText(device);
     const decimal indexText(index);
-    send(composed_command({"IW ", text_piece(deviceText.digits, deviceText.length), " '", text, "' ",
-                           text_piece(indexText.digits, indexText.length), flag ? " 1" : " 0"})
+    send(composed_command("IW ", text_piece(deviceText.digits, deviceText.length), " '", text, "' ",
+                           text_piece(indexText.digits, indexText.length), flag ? " 1" : " 0")
              .c_str());
 }

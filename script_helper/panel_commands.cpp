@@ -9,20 +9,18 @@ bool zorv_script_helper::panelShow(const zorv_string& panel, const zorv_string& 
     if (!host) return true;
     const bool hasPath = !scriptPath.isEmpty();
     const bool hasExtra = !extra.isEmpty();
-    const composed_command command({
-        "PS '", panel, "' '",
-        hasPath ? text_piece(scriptPath) : text_piece("", 0), hasPath ? text_piece("/") : text_piece("", 0),
-        file, "'",
-        hasExtra ? text_piece(" '") : text_piece("", 0), hasExtra ? text_piece(extra) : text_piece("", 0),
-        hasExtra ? text_piece("'") : text_piece("", 0),
-    });
+    const text_piece none("", 0);
+    const composed_command command("PS '", panel, "' '", hasPath ? text_piece(scriptPath) : none,
+                                   hasPath ? text_piece("/", 1) : none, file, "'",
+                                   hasExtra ? text_piece(" '", 2) : none, hasExtra ? text_piece(extra) : none,
+                                   hasExtra ? text_piece("'", 1) : none);
     return send(command.c_str()) != nullptr;
 }
 
 void zorv_script_helper::textPut(const zorv_string& property, const zorv_string& value, const zorv_string& panel,
                                  const zorv_string& control) {
     if (!host) return;
-    send(composed_command({"TP '", property, "=", value, "' '", panel, "' '", control, "'"}).c_str());
+    send(composed_command("TP '", property, "=", value, "' '", panel, "' '", control, "'").c_str());
 }
 
 void zorv_script_helper::textGet(const zorv_string& property, const zorv_string& panel, const zorv_string& control,
@@ -31,7 +29,7 @@ void zorv_script_helper::textGet(const zorv_string& property, const zorv_string&
         out = zorv_string();
         return;
     }
-    char* const reply = send(composed_command({"TG '", panel, "' '", control, "' '", property, "'"}).c_str());
+    char* const reply = send(composed_command("TG '", panel, "' '", control, "' '", property, "'").c_str());
     if (!reply) {
         out = zorv_string();
         return;
@@ -62,7 +60,7 @@ void zorv_script_helper::textGet(const zorv_string& property, const zorv_string&
 zorv_stringlist zorv_script_helper::listControls(const zorv_string& panel, const zorv_string& filter) {
     if (!host) return zorv_stringlist();
     // The text of "XI '%1' '%2'" filled with panel and filter, joined in one step.
-    char* const reply = send(composed_command({"XI '", panel, "' '", filter, "'"}).c_str());
+    char* const reply = send(composed_command("XI '", panel, "' '", filter, "'").c_str());
     if (!reply) return zorv_stringlist();
     reply_guard guard(host, reply);
     zorv_stringlist controls(zorv_string(reply), ',');
