@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "zorv_string_allocator.h"
+
 namespace {
 std::size_t allocationCount = 0;
 std::size_t allocatedBytes = 0;
@@ -14,6 +16,10 @@ void* allocate(std::size_t size) {
     if (!block) throw std::bad_alloc();
     return block;
 }
+void release(void* block) { std::free(block); }
+
+// The string library allocates through this pair too, wherever it is a DLL of its own.
+const bool countsStrings = (zorv_string_set_allocator(allocate, release), true);
 }  // namespace
 
 void* operator new(std::size_t size) { return allocate(size); }

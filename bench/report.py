@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Turns the benchmark's JSON output into the README's benchmark tables.
 
-usage: report.py RESULTS.json README.md
+usage: report.py RESULTS.json README.md [WINE_RESULTS.json]
 Replaces everything between the README's bench markers with tables of the figures,
-ratios first, and prints the spread of every ratio. The benchmarks run in rounds
+ratios first, and prints the spread of every ratio: those of the native run, then,
+when given, those of the 32-bit Windows build run under Wine (the same benchmarks on
+the harness in bench/harness, which writes the same JSON). The benchmarks run in rounds
 (Google Benchmark's random interleaving: each repetition runs every benchmark once, in
 a shuffled order), so the k-th repetition of two benchmarks ran in the same round. A
 ratio is taken within each round; the targets show its median and quartiles, and a
@@ -24,6 +26,7 @@ ROUNDS = {}  # run name -> its time in each round, in round order
 def load(path):
     with open(path) as handle:
         data = json.load(handle)
+    ROUNDS.clear()
     runs = {}
     for run in data["benchmarks"]:
         name = run.get("run_name", run["name"])
@@ -63,11 +66,11 @@ def fmt_ns(value):
 
 
 
-def main():
-    context, runs = load(sys.argv[1])
+def tables(context, runs, native):
+    """The tables of one run. Allocations are counted in full natively; under Wine the
+    module's own operator new is the C++ runtime DLL's and is not seen by the binary."""
     get = runs.get
     lines = []
-    verdicts = []
 
     lines.append("Targets, as ratios of ours to the peer within each round of the run: the median, then the "
                  "quartiles (below 1.00x: ours is faster). A target is met when its upper quartile meets it.")
@@ -82,7 +85,7 @@ def main():
             if ours and limit:
                 quartiles = spread(ours, limit)
                 allocs = ours["allocs"]
-                ok = quartiles[2] <= target and abs(allocs - 1) < 1e-9
+                ok = quartiles[2] <= target and (abs(allocs - 1) < 1e-9 or not native)
                 above = f"; {spread(ours, floor)[1]:.2f}x of the copy alone" if floor else ""
                 lines.append(f"| parse {length} bytes, {label}: within {target}x of the same-work limit, one "
                              f"allocation | {measured(quartiles)}, {allocs:g} allocation{above} | "
@@ -90,7 +93,7 @@ def main():
     ours, peer = get("BM_Ours/RR"), get("BM_Snprintf/RR")
     if ours and peer:
         quartiles = spread(ours, peer)
-        ok = quartiles[2] <= 1.0 and ours["allocs"] == 0
+        ok = quartiles[2] <= 1.0 and (ours["allocs"] == 0 or not native)
         lines.append(f"| range command: no slower than snprintf, no allocation | {measured(quartiles)}, "
                      f"{ours['allocs']:g} allocations | {'yes' if ok else 'no'} |")
     for command in ("PS", "TP", "TG", "XI", "IW", "RR"):
@@ -112,8 +115,8 @@ def main():
                 quartiles = spread(ours, peer)
                 ok = quartiles[2] <= 1.0 if peer_name == "StdString" else quartiles[2] < 1.0
                 lines.append(f"| {operation} {goal} | {measured(quartiles)} | {'yes' if ok else 'no'} |")
-    for name, label, allocations in (("ButtonPress/16", "button press, 16-character entry text", True),
-                                     ("ButtonPress/200", "button press, 200-character entry text", True),
+    for name, label, allocations in (("ButtonPress/16", "button press, 16-character entry text", native),
+                                     ("ButtonPress/200", "button press, 200-character entry text", native),
                                      ("Status/16", "status event", False), ("Parent", "parent command", False)):
         ours, reference = get(f"BM_Event_{name}"), get(f"BM_CScript_{name}")
         if ours and reference:
@@ -122,6 +125,16 @@ def main():
             goal = "at most 2.0x of the hand-written C script" + (", no module allocation" if allocations else "")
             lines.append(f"| {label}: {goal} | {measured(quartiles)}, {ours['allocs']:g} allocations | "
                          f"{'yes' if ok else 'no'} |")
+    per_control = {n: ns(get(f"BM_Event_AckAll/{n}")) / n for n in (100, 10000, 100000) if get(f"BM_Event_AckAll/{n}")}
+    if len(per_control) == 3:
+        low, high = min(per_control.values()), max(per_control.values())
+        cells = ", ".join(f"{value:.0f} ns at {n:,}" for n, value in per_control.items())
+        lines.append(f"| AckAll linear: time per control within 10% from 100 to 100,000 controls | {cells} "
+                     f"({high / low - 1:.0%} apart) | {'yes' if high <= 1.1 * low else 'no'} |")
+        ours, reference = get("BM_Event_AckAll/10000"), get("BM_CScript_AckAll/10000")
+        if ours and reference:
+            lines.append(f"| AckAll over 10,000 controls against the hand-written C script (no target) | "
+                         f"{measured(spread(ours, reference))} | - |")
 
     lines.append("")
     lines.append("Command builders, time per command (ours sends it to a host; the peers only build it):")
@@ -167,13 +180,30 @@ def main():
                         ("BM_Event_Ignored", "ignored control event"),
                         ("BM_Event_AckAll/1", "AckAll over 1 alarm control"),
                         ("BM_Event_AckAll/100", "AckAll over 100 alarm controls"),
-                        ("BM_Event_AckAll/10000", "AckAll over 10,000 alarm controls")):
+                        ("BM_Event_AckAll/10000", "AckAll over 10,000 alarm controls"),
+                        ("BM_CScript_AckAll/10000", "the same, hand-written C script"),
+                        ("BM_Event_AckAll/100000", "AckAll over 100,000 alarm controls"),
+                        ("BM_CScript_AckAll/100000", "the same, hand-written C script")):
         run = get(name)
         if run:
             lines.append(f"| {label} | {fmt_ns(ns(run))} | {run['allocs']:.0f} | {run['bytes']:.0f} |")
     lines.append("")
-    lines.append(f"Measured on {context.get('date', '?')}, {context.get('num_cpus', '?')} CPUs at "
-                 f"{context.get('mhz_per_cpu', '?')} MHz, build type Release.")
+    if native:
+        lines.append(f"Measured on {context.get('date', '?')}, {context.get('num_cpus', '?')} CPUs at "
+                     f"{context.get('mhz_per_cpu', '?')} MHz, build type Release.")
+    else:
+        lines.append(f"Measured on {context.get('date', '?')} under Wine, build type Release; module "
+                     f"allocations are counted natively and by the tests, not here.")
+    return lines
+
+
+def main():
+    print("== native")
+    lines = ["### Linux x86_64 (Google Benchmark)", ""] + tables(*load(sys.argv[1]), native=True)
+    if len(sys.argv) > 3:
+        print("== 32-bit Windows under Wine")
+        lines += ["", "### The 32-bit Windows build under Wine (MinGW-w64, SSE2; the same benchmarks on the "
+                  "harness)", ""] + tables(*load(sys.argv[3]), native=False)
 
     with open(sys.argv[2]) as handle:
         readme = handle.read()

@@ -1,21 +1,30 @@
 #!/usr/bin/env bash
-# The benchmark command: installs Google Benchmark and the peers (fmt, Qt), builds the
-# optimised benchmark binary and runs it on one core in 15 rounds, each running every
+# The benchmark command: installs Google Benchmark and the peers (fmt, Qt) and the
+# MinGW-w64 cross compiler with Wine, builds the optimised benchmark binary for Linux
+# and for 32-bit Windows, and runs each on one core in 15 rounds, each running every
 # benchmark once in a shuffled order (random interleaving), so that ours and its peer
-# meet the same conditions in every round. It prints the spread of each ratio over the
+# meet the same conditions in every round: the native binary on Google Benchmark, the
+# Windows one (with the shipped 32-bit DLLs beside it) under Wine on the small harness
+# that stands in for Google Benchmark there. It prints the spread of each ratio over the
 # rounds and writes the figures into README.md's benchmark tables (ratios as median and
 # quartiles; a target is met when its upper quartile meets it). The raw JSON, every
-# round included, stays in build/bench/.
+# round included, stays in build/bench/ and build/bench-mingw-i686/.
+# Arguments (a --benchmark_filter, say) go to both binaries.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh native bench
+scripts/install-deps.sh native bench cross
 cmake --preset bench >/dev/null
 cmake --build --preset bench
+cmake --preset bench-mingw-i686 >/dev/null
+cmake --build --preset bench-mingw-i686
 # One core for the whole run: moving between cores makes the figures jump.
 pin=()
 command -v taskset >/dev/null && pin=(taskset -c "$(( $(nproc) - 1 ))")
-"${pin[@]}" build/bench/bin/zorv_bench --benchmark_repetitions=15 --benchmark_enable_random_interleaving=true \
-  --benchmark_min_time=0.05 --benchmark_display_aggregates_only=true \
+rounds=(--benchmark_repetitions=15 --benchmark_enable_random_interleaving=true --benchmark_min_time=0.05
+        --benchmark_display_aggregates_only=true)
+"${pin[@]}" build/bench/bin/zorv_bench "${rounds[@]}" \
   --benchmark_out=build/bench/results.json --benchmark_out_format=json "$@"
-python3 bench/report.py build/bench/results.json README.md
-echo "README.md: benchmark tables updated from build/bench/results.json"
+(cd build/bench-mingw-i686/bin && "${pin[@]}" ../wine-run.sh ./zorv_bench.exe "${rounds[@]}" \
+  --benchmark_out=../results.json --benchmark_out_format=json "$@")
+python3 bench/report.py build/bench/results.json README.md build/bench-mingw-i686/results.json
+echo "README.md: benchmark tables updated from build/bench/results.json and build/bench-mingw-i686/results.json"
