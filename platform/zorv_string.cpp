@@ -177,9 +177,12 @@ zorv_string zorv_string::args(const zorv_string* const* values, unsigned int cou
         const unsigned int valueLength = values[next++]->length_;
         for (unsigned int k = 0; k < occurrences[digit]; ++k) total = checkedSum(total - 2, valueLength);
     }
-    if (next == 0) return *this;
-
+    // One named result on every path, so that it is built in the caller's object.
     zorv_string result;
+    if (next == 0) {
+        result.assign(data_, length_);
+        return result;
+    }
     result.reserve(total);
     char* out = result.data_;
     const char* copiedUpTo = data_;
@@ -202,18 +205,27 @@ zorv_string zorv_string::args(const zorv_string* const* values, unsigned int cou
 
 int zorv_string::split(char separator, zorv_string& before, zorv_string& after) const {
     const void* found = std::memchr(data_, separator, length_);
-    if (!found) {
-        zorv_string whole(*this);
-        before = static_cast<zorv_string&&>(whole);
-        after = zorv_string();
-        return -1;
+    const unsigned int position =
+        found ? static_cast<unsigned int>(static_cast<const char*>(found) - data_) : length_;
+    const char* const tail = found ? data_ + position + 1 : data_ + length_;
+    const unsigned int tailLength = found ? length_ - position - 1 : 0;
+    if (&before != &after && position <= before.capacity_ && tailLength <= after.capacity_) {
+        // Both parts fit where they go, so nothing can fail half-way: each is written in
+        // place, the part that is this text itself last, as its text is read first.
+        if (&before == this) {
+            after.assign(tail, tailLength);
+            before.assign(data_, position);
+        } else {
+            before.assign(data_, position);
+            after.assign(tail, tailLength);
+        }
+    } else {
+        zorv_string head(data_, position);
+        zorv_string rest(tail, tailLength);
+        before = static_cast<zorv_string&&>(head);
+        after = static_cast<zorv_string&&>(rest);
     }
-    const unsigned int position = static_cast<unsigned int>(static_cast<const char*>(found) - data_);
-    zorv_string head(data_, position);
-    zorv_string tail(data_ + position + 1, length_ - position - 1);
-    before = static_cast<zorv_string&&>(head);
-    after = static_cast<zorv_string&&>(tail);
-    return static_cast<int>(position);
+    return found ? static_cast<int>(position) : -1;
 }
 
 const zorv_string operator+(const zorv_string& left, const zorv_string& right) {

@@ -264,11 +264,24 @@ TEST(ZorvString, SplitAtTheFirstSeparator) {
         EXPECT_EQ(str(before), r.before) << r.text;
         EXPECT_EQ(str(after), r.after) << r.text;
     }
-    zorv_string self("name=value");
-    zorv_string rest;
-    self.split('=', self, rest);
-    EXPECT_EQ(str(self), "name");
-    EXPECT_EQ(str(rest), "value");
+    // Parts that fit where they go, and parts longer than their target's buffer.
+    const std::string longName(100, 'n'), longValue(100, 'v');
+    for (const std::string& text : {std::string("name=value"), longName + "=" + longValue}) {
+        const std::string name = text.substr(0, text.find('=')), value = text.substr(text.find('=') + 1);
+        zorv_string self(text.c_str()), rest;
+        self.split('=', self, rest);
+        EXPECT_EQ(str(self), name);
+        EXPECT_EQ(str(rest), value);
+
+        zorv_string head, other(text.c_str());
+        other.split('=', head, other);
+        EXPECT_EQ(str(head), name);
+        EXPECT_EQ(str(other), value);
+
+        zorv_string both(text.c_str());
+        both.split('=', both, both);
+        EXPECT_EQ(str(both), value) << "the part after the separator is written last";
+    }
 }
 
 }  // namespace
