@@ -1,6 +1,7 @@
-// Counts the heap allocations of the benchmark binary (its global operator new, which
-// on Linux also serves the string library) so that each benchmark can report
-// allocations and bytes per operation.
+// Counts heap allocations so that each benchmark can report allocations and bytes per
+// operation: the binary's global operator new (on Linux it also serves the loaded
+// module) and the string library's allocator. Under Windows a loaded module allocates
+// through its C++ runtime DLL, which this does not see.
 #pragma once
 
 #include <benchmark/benchmark.h>

@@ -129,8 +129,11 @@ def tables(context, runs, native):
     if len(per_control) == 3:
         low, high = min(per_control.values()), max(per_control.values())
         cells = ", ".join(f"{value:.0f} ns at {n:,}" for n, value in per_control.items())
+        c_script = [ns(get(f"BM_CScript_AckAll/{n}")) / n for n in (100, 10000, 100000) if get(f"BM_CScript_AckAll/{n}")]
+        reference = (f"; the C script's {min(c_script):.0f} to {max(c_script):.0f} ns "
+                     f"({max(c_script) / min(c_script) - 1:.0%} apart)") if len(c_script) == 3 else ""
         lines.append(f"| AckAll linear: time per control within 10% from 100 to 100,000 controls | {cells} "
-                     f"({high / low - 1:.0%} apart) | {'yes' if high <= 1.1 * low else 'no'} |")
+                     f"({high / low - 1:.0%} apart){reference} | {'yes' if high <= 1.1 * low else 'no'} |")
         ours, reference = get("BM_Event_AckAll/10000"), get("BM_CScript_AckAll/10000")
         if ours and reference:
             lines.append(f"| AckAll over 10,000 controls against the hand-written C script (no target) | "
