@@ -161,45 +161,62 @@ zorv_string zorv_string::arg(int value, char fill, unsigned int width, int base)
 
 zorv_string zorv_string::args(const zorv_string* const* values, unsigned int count) const {
     const char* const end = data_ + length_;
-    // Two passes, each jumping from "%" to "%": count the markers, then build.
+    // One scan, jumping from "%" to "%", counts the markers of each digit and keeps where
+    // the first kKept of them are; a text with more is scanned once more to build it.
+    constexpr unsigned int kKept = 16;
+    const char* kept[kKept];
+    unsigned int markers = 0;
     unsigned int occurrences[10] = {};
+    unsigned int seen = 0;  // bit d is set once marker %d occurred
     for (const char* p = data_; (p = static_cast<const char*>(std::memchr(p, '%', end - p))); ++p) {
-        if (isMarker(p, end)) ++occurrences[p[1] - '0'];
+        if (!isMarker(p, end)) continue;
+        const int digit = p[1] - '0';
+        ++occurrences[digit];
+        seen |= 1u << digit;
+        if (markers < kKept) kept[markers] = p;
+        ++markers;
     }
-    // slotOf[d] is the position in `values` of the text that replaces marker %d.
-    int slotOf[10];
+    // slotOf[d] is the position in `values` of the text that replaces marker %d, given
+    // out in the order of the digits. The sum is exact modulo 2^64 (a value shorter than
+    // its marker adds a wrapped-round negative), and the true total is below 2^63.
+    int slotOf[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     unsigned int next = 0;
-    unsigned int total = length_;
-    for (int digit = 1; digit <= 9; ++digit) {
-        slotOf[digit] = -1;
-        if (occurrences[digit] == 0 || next >= count) continue;
+    unsigned long long total = length_;
+    for (unsigned int left = seen; left != 0 && next < count; left &= left - 1) {
+        const int digit = __builtin_ctz(left);
         slotOf[digit] = static_cast<int>(next);
-        const unsigned int valueLength = values[next++]->length_;
-        for (unsigned int k = 0; k < occurrences[digit]; ++k) total = checkedSum(total - 2, valueLength);
+        total += occurrences[digit] * (static_cast<unsigned long long>(values[next]->length_) - 2);
+        ++next;
     }
+    if (total > UINT_MAX - 1) throw std::bad_alloc();
     // One named result on every path, so that it is built in the caller's object.
     zorv_string result;
     if (next == 0) {
         result.assign(data_, length_);
         return result;
     }
-    result.reserve(total);
+    result.reserve(static_cast<unsigned int>(total));
     char* out = result.data_;
     const char* copiedUpTo = data_;
-    for (const char* p = data_; (p = static_cast<const char*>(std::memchr(p, '%', end - p))); ++p) {
-        if (!isMarker(p, end)) continue;
-        const int slot = slotOf[p[1] - '0'];
-        if (slot < 0) continue;
-        std::memcpy(out, copiedUpTo, static_cast<std::size_t>(p - copiedUpTo));
-        out += p - copiedUpTo;
+    auto place = [&](const char* marker) {
+        const int slot = slotOf[marker[1] - '0'];
+        if (slot < 0) return;
+        std::memcpy(out, copiedUpTo, static_cast<std::size_t>(marker - copiedUpTo));
+        out += marker - copiedUpTo;
         std::memcpy(out, values[slot]->data_, values[slot]->length_);
         out += values[slot]->length_;
-        ++p;
-        copiedUpTo = p + 1;
+        copiedUpTo = marker + 2;
+    };
+    if (markers <= kKept) {
+        for (unsigned int k = 0; k < markers; ++k) place(kept[k]);
+    } else {
+        for (const char* p = data_; (p = static_cast<const char*>(std::memchr(p, '%', end - p))); ++p) {
+            if (isMarker(p, end)) place(p);
+        }
     }
     std::memcpy(out, copiedUpTo, static_cast<std::size_t>(end - copiedUpTo));
-    result.length_ = total;
-    result.data_[total] = '\0';
+    result.length_ = static_cast<unsigned int>(total);
+    result.data_[result.length_] = '\0';
     return result;
 }
 

@@ -245,6 +245,14 @@ TEST(ZorvString, ArgsInsertsValuesWithoutScanningThemAgain) {
     EXPECT_EQ(str(zorv_string("%5 %7").args(three, 3)), "A B");
     EXPECT_EQ(str(zorv_string("%1 %2 %3 %4").args(three, 2)), "A B %3 %4");
     EXPECT_EQ(str(zorv_string("plain").args(three, 3)), "plain");
+
+    // Many markers: more than the first scan keeps the places of, and some left as they are.
+    std::string many, expected;
+    for (int k = 0; k < 40; ++k) {
+        many += k % 3 == 2 ? "%9," : k % 3 ? "%2," : "%%1,";
+        expected += k % 3 == 2 ? "%9," : k % 3 ? "B," : "%A,";
+    }
+    EXPECT_EQ(str(zorv_string(many.c_str()).args(three, 2)), expected);
 }
 
 TEST(ZorvString, SplitAtTheFirstSeparator) {
