@@ -11,7 +11,9 @@ class bench_host : public zorv_client_callback {
 public:
     explicit bench_host(const char* tgReply = nullptr, const char* xiReply = nullptr)
         : tgReply_(tgReply), xiReply_(xiReply) {}
+#if !ZORV_MSVC_TABLE
     void* scalarDeletingDestructor(unsigned) override { return this; }
+#endif
     char* notify(void* payload, int kind) override {
         if (kind == NOTIFY_RELEASE) {
             std::free(payload);

@@ -43,11 +43,15 @@ std::size_t copyText(char* into, const char* text) {
 
 }  // namespace
 
+#if ZORV_MSVC_TABLE
+c_script::~c_script() { host_->notify(const_cast<char*>("AS"), NOTIFY_COMMAND); }
+#else
 void* c_script::scalarDeletingDestructor(unsigned flags) {
     host_->notify(const_cast<char*>("AS"), NOTIFY_COMMAND);
     if (flags & 1u) delete this;
     return this;
 }
+#endif
 
 char* c_script::notify(void* payload, int kind) {
     switch (kind) {

@@ -14,7 +14,11 @@ class c_script : public zorv_client_callback {
 public:
     explicit c_script(zorv_client_callback* host, bool alarmHandling = false)
         : host_(host), alarmHandling_(alarmHandling) {}
+#if ZORV_MSVC_TABLE
+    ~c_script() override;
+#else
     void* scalarDeletingDestructor(unsigned) override;
+#endif
     char* notify(void* payload, int kind) override;
 
 private:

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Turns the benchmark's JSON output into the README's benchmark tables.
 
-usage: report.py RESULTS.json README.md [WINE_RESULTS.json]
+usage: report.py RESULTS.json README.md [WINE_RESULTS.json [MSVC_ABI_RESULTS.json]]
 Replaces everything between the README's bench markers with tables of the figures,
 ratios first, and prints the spread of every ratio: those of the native run, then,
 when given, those of the 32-bit Windows build run under Wine (the same benchmarks on
-the harness in bench/harness, which writes the same JSON). The benchmarks run in rounds
+the harness in bench/harness, which writes the same JSON), and those of the events
+through the DLL built in the platform compiler's ABI (bench/msvc_abi/event_rounds.cpp,
+which counts no allocations). The benchmarks run in rounds
 (Google Benchmark's random interleaving: each repetition runs every benchmark once, in
 a shuffled order), so the k-th repetition of two benchmarks ran in the same round. A
 ratio is taken within each round; the targets show its median and quartiles, and a
@@ -123,8 +125,8 @@ def tables(context, runs, native):
             quartiles = spread(ours, reference)
             ok = quartiles[2] <= 2.0 and (not allocations or ours["allocs"] == 0)
             goal = "at most 2.0x of the hand-written C script" + (", no module allocation" if allocations else "")
-            lines.append(f"| {label}: {goal} | {measured(quartiles)}, {ours['allocs']:g} allocations | "
-                         f"{'yes' if ok else 'no'} |")
+            counted = f", {ours['allocs']:g} allocations" if allocations else ""
+            lines.append(f"| {label}: {goal} | {measured(quartiles)}{counted} | {'yes' if ok else 'no'} |")
     per_control = {n: ns(get(f"BM_Event_AckAll/{n}")) / n for n in (100, 10000, 100000) if get(f"BM_Event_AckAll/{n}")}
     if len(per_control) == 3:
         low, high = min(per_control.values()), max(per_control.values())
@@ -139,33 +141,35 @@ def tables(context, runs, native):
             lines.append(f"| AckAll over 10,000 controls against the hand-written C script (no target) | "
                          f"{measured(spread(ours, reference))} | - |")
 
-    lines.append("")
-    lines.append("Command builders, time per command (ours sends it to a host; the peers only build it):")
-    lines.append("")
-    peers = [p for p in ("StdString", "Ostringstream", "Snprintf", "Fmt", "QString") if get(f"BM_{p}/PS")]
-    lines.append("| command | ours | " + " | ".join(peers) + " | ours allocs |")
-    lines.append("|---|---|" + "---|" * len(peers) + "---|")
-    for command in ("PS", "TP", "TG", "XI", "IW", "RR"):
-        ours = get(f"BM_Ours/{command}")
-        if not ours:
-            continue
-        cells = [fmt_ns(ns(get(f"BM_{p}/{command}"))) for p in peers]
-        lines.append(f"| {command} | {fmt_ns(ns(ours))} | " + " | ".join(cells) + f" | {ours['allocs']:.0f} |")
+    if get("BM_Ours/PS"):
+        lines.append("")
+        lines.append("Command builders, time per command (ours sends it to a host; the peers only build it):")
+        lines.append("")
+        peers = [p for p in ("StdString", "Ostringstream", "Snprintf", "Fmt", "QString") if get(f"BM_{p}/PS")]
+        lines.append("| command | ours | " + " | ".join(peers) + " | ours allocs |")
+        lines.append("|---|---|" + "---|" * len(peers) + "---|")
+        for command in ("PS", "TP", "TG", "XI", "IW", "RR"):
+            ours = get(f"BM_Ours/{command}")
+            if not ours:
+                continue
+            cells = [fmt_ns(ns(get(f"BM_{p}/{command}"))) for p in peers]
+            lines.append(f"| {command} | {fmt_ns(ns(ours))} | " + " | ".join(cells) + f" | {ours['allocs']:.0f} |")
 
-    lines.append("")
-    lines.append("String operations:")
-    lines.append("")
-    lines.append("| operation | ours | std::string | QString | ours allocs |")
-    lines.append("|---|---|---|---|---|")
-    for operation in ("Arg1", "Arg9", "Split", "List/10", "List/1000", "Copy/16", "Copy/1024"):
-        stem, _, arg = operation.partition("/")
-        suffix = f"/{arg}" if arg else ""
-        ours = get(f"BM_{stem}_Ours{suffix}")
-        std = get(f"BM_{stem}_StdString{suffix}")
-        qt = get(f"BM_{stem}_QString{suffix}")
-        if ours:
-            lines.append(f"| {operation} | {fmt_ns(ns(ours))} | {fmt_ns(ns(std)) if std else '-'} | "
-                         f"{fmt_ns(ns(qt)) if qt else '-'} | {ours['allocs']:.0f} |")
+    if get("BM_Arg1_Ours"):
+        lines.append("")
+        lines.append("String operations:")
+        lines.append("")
+        lines.append("| operation | ours | std::string | QString | ours allocs |")
+        lines.append("|---|---|---|---|---|")
+        for operation in ("Arg1", "Arg9", "Split", "List/10", "List/1000", "Copy/16", "Copy/1024"):
+            stem, _, arg = operation.partition("/")
+            suffix = f"/{arg}" if arg else ""
+            ours = get(f"BM_{stem}_Ours{suffix}")
+            std = get(f"BM_{stem}_StdString{suffix}")
+            qt = get(f"BM_{stem}_QString{suffix}")
+            if ours:
+                lines.append(f"| {operation} | {fmt_ns(ns(ours))} | {fmt_ns(ns(std)) if std else '-'} | "
+                             f"{fmt_ns(ns(qt)) if qt else '-'} | {ours['allocs']:.0f} |")
 
     lines.append("")
     lines.append("Whole events through notify, with the smallest host:")
@@ -188,8 +192,10 @@ def tables(context, runs, native):
                         ("BM_Event_AckAll/100000", "AckAll over 100,000 alarm controls"),
                         ("BM_CScript_AckAll/100000", "the same, hand-written C script")):
         run = get(name)
-        if run:
+        if run and native:
             lines.append(f"| {label} | {fmt_ns(ns(run))} | {run['allocs']:.0f} | {run['bytes']:.0f} |")
+        elif run:
+            lines.append(f"| {label} | {fmt_ns(ns(run))} | - | - |")
     lines.append("")
     if native:
         lines.append(f"Measured on {context.get('date', '?')}, {context.get('num_cpus', '?')} CPUs at "
@@ -207,6 +213,10 @@ def main():
         print("== 32-bit Windows under Wine")
         lines += ["", "### The 32-bit Windows build under Wine (MinGW-w64, SSE2; the same benchmarks on the "
                   "harness)", ""] + tables(*load(sys.argv[3]), native=False)
+    if len(sys.argv) > 4:
+        print("== the platform compiler's ABI under Wine")
+        lines += ["", "### The DLL in the platform compiler's ABI under Wine (clang, lld-link; the events only)",
+                  ""] + tables(*load(sys.argv[4]), native=False)
 
     with open(sys.argv[2]) as handle:
         readme = handle.read()

@@ -5,11 +5,13 @@
 # benchmark once in a shuffled order (random interleaving), so that ours and its peer
 # meet the same conditions in every round: the native binary on Google Benchmark, the
 # Windows one (with the shipped 32-bit DLLs beside it) under Wine on the small harness
-# that stands in for Google Benchmark there. It prints the spread of each ratio over the
+# that stands in for Google Benchmark there; and the events through the DLL built in
+# the platform compiler's ABI (preset bench-msvc-abi), against the C script built in
+# that ABI, in the same rounds. It prints the spread of each ratio over the
 # rounds and writes the figures into README.md's benchmark tables (ratios as median and
 # quartiles; a target is met when its upper quartile meets it). The raw JSON, every
-# round included, stays in build/bench/ and build/bench-mingw-i686/.
-# Arguments (a --benchmark_filter, say) go to both binaries.
+# round included, stays in build/bench/, build/bench-mingw-i686/ and build/bench-msvc-abi/.
+# Arguments (a --benchmark_filter, say) go to the two benchmark binaries.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh native bench cross
@@ -17,6 +19,8 @@ cmake --preset bench >/dev/null
 cmake --build --preset bench
 cmake --preset bench-mingw-i686 >/dev/null
 cmake --build --preset bench-mingw-i686
+cmake --preset bench-msvc-abi >/dev/null
+cmake --build --preset bench-msvc-abi
 # One core for the whole run: moving between cores makes the figures jump.
 pin=()
 command -v taskset >/dev/null && pin=(taskset -c "$(( $(nproc) - 1 ))")
@@ -26,5 +30,7 @@ rounds=(--benchmark_repetitions=15 --benchmark_enable_random_interleaving=true -
   --benchmark_out=build/bench/results.json --benchmark_out_format=json "$@"
 (cd build/bench-mingw-i686/bin && "${pin[@]}" ../wine-run.sh ./zorv_bench.exe "${rounds[@]}" \
   --benchmark_out=../results.json --benchmark_out_format=json "$@")
-python3 bench/report.py build/bench/results.json README.md build/bench-mingw-i686/results.json
-echo "README.md: benchmark tables updated from build/bench/results.json and build/bench-mingw-i686/results.json"
+(cd build/bench-msvc-abi/bin && "${pin[@]}" ../wine-run.sh ./zorv_event_rounds.exe && mv event_rounds.json ../results.json)
+python3 bench/report.py build/bench/results.json README.md build/bench-mingw-i686/results.json \
+  build/bench-msvc-abi/results.json
+echo "README.md: benchmark tables updated from the results.json of build/bench, build/bench-mingw-i686 and build/bench-msvc-abi"
