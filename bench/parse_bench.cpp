@@ -1,13 +1,14 @@
 // Parsing a command path against two references in the same run:
 //   the limit: the same work as the parse and nothing else: one allocation of L + 1,
-//     one copy, then every separator found (AVX2 where the CPU has it, 32 bytes a
-//     step, SSE2 otherwise), each made a NUL with its part or the value recorded,
-//     until the first "=" or the 32nd part;
+//     one copy, then every separator found (64 bytes a step with one test for a block
+//     without separators; AVX2 where the CPU has it, SSE2 otherwise), each made a NUL
+//     with its part or the value recorded, until the first "=" or the 32nd part;
 //   the floor: the allocation and the copy alone.
 #include <benchmark/benchmark.h>
 
 #include <immintrin.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -51,28 +52,54 @@ inline bool takeBlock(char* block, unsigned int hits, split_parts& out) {
     return true;
 }
 
+inline bool takeBlock64(char* block, std::uint64_t hits, split_parts& out) {
+    for (; hits != 0; hits &= hits - 1) {
+        if (!takeSeparator(block + __builtin_ctzll(hits), out)) return false;
+    }
+    return true;
+}
+
+// 64 bytes a step, one test for a block without separators, then 32.
 __attribute__((target("avx2"))) std::size_t scanAvx2(char* buffer, std::size_t length, split_parts& out) {
     const __m256i dot = _mm256_set1_epi8('.');
     const __m256i equals = _mm256_set1_epi8('=');
-    std::size_t at = 0;
-    for (; at + 32 <= length; at += 32) {
+    const auto hitsOf = [&](std::size_t at) __attribute__((target("avx2"))) {
         const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(buffer + at));
-        const auto hits = static_cast<unsigned int>(
-            _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(chunk, dot), _mm256_cmpeq_epi8(chunk, equals))));
-        if (!takeBlock(buffer + at, hits, out)) return length;
+        return _mm256_or_si256(_mm256_cmpeq_epi8(chunk, dot), _mm256_cmpeq_epi8(chunk, equals));
+    };
+    std::size_t at = 0;
+    for (; at + 64 <= length; at += 64) {
+        const __m256i low = hitsOf(at), high = hitsOf(at + 32);
+        if (_mm256_testz_si256(_mm256_or_si256(low, high), _mm256_or_si256(low, high))) continue;
+        const std::uint64_t hits = static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(high)))
+                                       << 32 |
+                                   static_cast<std::uint32_t>(_mm256_movemask_epi8(low));
+        if (!takeBlock64(buffer + at, hits, out)) return length;
+    }
+    for (; at + 32 <= length; at += 32) {
+        if (!takeBlock(buffer + at, static_cast<unsigned int>(_mm256_movemask_epi8(hitsOf(at))), out)) return length;
     }
     return at;
 }
 
+// 64 bytes a step, one test for a block without separators, then 16.
 std::size_t scanSse2(char* buffer, std::size_t length, split_parts& out) {
     const __m128i dot = _mm_set1_epi8('.');
     const __m128i equals = _mm_set1_epi8('=');
-    std::size_t at = 0;
-    for (; at + 16 <= length; at += 16) {
+    const auto hitsOf = [&](std::size_t at) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer + at));
-        const auto hits = static_cast<unsigned int>(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, dot), _mm_cmpeq_epi8(chunk, equals))));
-        if (!takeBlock(buffer + at, hits, out)) return length;
+        return _mm_or_si128(_mm_cmpeq_epi8(chunk, dot), _mm_cmpeq_epi8(chunk, equals));
+    };
+    std::size_t at = 0;
+    for (; at + 64 <= length; at += 64) {
+        const __m128i a = hitsOf(at), b = hitsOf(at + 16), c = hitsOf(at + 32), d = hitsOf(at + 48);
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) == 0) continue;
+        std::uint64_t hits = 0;
+        for (const __m128i part : {d, c, b, a}) hits = hits << 16 | static_cast<std::uint32_t>(_mm_movemask_epi8(part));
+        if (!takeBlock64(buffer + at, hits, out)) return length;
+    }
+    for (; at + 16 <= length; at += 16) {
+        if (!takeBlock(buffer + at, static_cast<unsigned int>(_mm_movemask_epi8(hitsOf(at))), out)) return length;
     }
     return at;
 }

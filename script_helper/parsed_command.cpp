@@ -1,5 +1,6 @@
 #include <zorv/parsed_command.h>
 
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -41,31 +42,48 @@ inline bool takeBlock(parsed_command& command, char* block, unsigned int hits) {
     return true;
 }
 
-// True when the 64 bytes at `at` hold a "." or "=": one mask for all four blocks.
-inline bool anySeparator(const char* at, __m128i dot, __m128i equals) {
-    __m128i any = _mm_setzero_si128();
-    for (int offset = 0; offset < 64; offset += 16) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + offset));
-        any = _mm_or_si128(any, _mm_or_si128(_mm_cmpeq_epi8(chunk, dot), _mm_cmpeq_epi8(chunk, equals)));
+// The separators of the 64 bytes at `at`, one bit a byte. A block without any, the
+// common case, costs one mask for all four 16-byte parts.
+inline std::uint64_t separators64(const char* at, __m128i dot, __m128i equals) {
+    __m128i hits[4];
+    for (int part = 0; part < 4; ++part) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
+        hits[part] = _mm_or_si128(_mm_cmpeq_epi8(chunk, dot), _mm_cmpeq_epi8(chunk, equals));
     }
-    return _mm_movemask_epi8(any) != 0;
+    const __m128i any = _mm_or_si128(_mm_or_si128(hits[0], hits[1]), _mm_or_si128(hits[2], hits[3]));
+    if (_mm_movemask_epi8(any) == 0) return 0;
+    std::uint64_t mask = 0;
+    for (int part = 3; part >= 0; --part) {
+        mask = mask << 16 | static_cast<std::uint32_t>(_mm_movemask_epi8(hits[part]));
+    }
+    return mask;
+}
+
+inline bool takeBlock64(parsed_command& command, char* block, std::uint64_t hits) {
+    for (; hits != 0; hits &= hits - 1) {
+        if (!takeSeparator(command, block + __builtin_ctzll(hits))) return false;
+    }
+    return true;
 }
 #endif
 
-// The separators of [start, end) in one pass: 64 bytes a step while none is near, then
-// 32, every separator of a step taken from one mask. The last few bytes are read in one
-// 16-byte step that ends at `end` and reaches back into bytes already scanned, never
-// before `start`.
+// The separators of [start, end) in one pass: 64 bytes a step, then 32 and 16, every
+// separator of a step taken from one mask. The last few bytes are read in one 16-byte
+// step that ends at `end` and reaches back into bytes already scanned, never before
+// `start`.
 void splitAtSeparators(parsed_command& command, char* const start, char* const end) {
     char* position = start;
 #if defined(__SSE2__)
     const __m128i dot = _mm_set1_epi8('.');
     const __m128i equals = _mm_set1_epi8('=');
-    while (end - position >= 64 && !anySeparator(position, dot, equals)) position += 64;
-    for (; end - position >= 32; position += 32) {
+    for (; end - position >= 64; position += 64) {
+        if (!takeBlock64(command, position, separators64(position, dot, equals))) return;
+    }
+    if (end - position >= 32) {
         const unsigned int hits =
             separatorMask(position, dot, equals) | separatorMask(position + 16, dot, equals) << 16;
         if (!takeBlock(command, position, hits)) return;
+        position += 32;
     }
     if (end - position >= 16) {
         if (!takeBlock(command, position, separatorMask(position, dot, equals))) return;

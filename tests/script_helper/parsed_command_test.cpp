@@ -96,6 +96,48 @@ TEST(ParsedCommand, FindsOneSeparatorAtAnyPosition) {
     }
 }
 
+// What a reading byte by byte finds: the expectation for any text.
+expectation readByByte(const std::string& input) {
+    expectation e{input, "", {}, false, ""};
+    std::string* current = &e.name;
+    for (std::size_t at = 0; at < input.size(); ++at) {
+        const char c = input[at];
+        if (c == '=') {
+            e.hasValue = true;
+            e.value = input.substr(at + 1);
+            break;
+        }
+        if (c == '.') {
+            e.parts.emplace_back();
+            current = &e.parts.back();
+            if (e.parts.size() == MAX_COMMAND_PARTS) {
+                *current = input.substr(at + 1);
+                break;
+            }
+            continue;
+        }
+        *current += c;
+    }
+    return e;
+}
+
+// Several separators in one block and across blocks, at densities from one in two to
+// one in a hundred, in paths of up to 300 bytes: the vector scan finds what a reading
+// byte by byte finds.
+TEST(ParsedCommand, ManySeparatorsAsAReadingByteByByteFindsThem) {
+    unsigned int seed = 7;
+    const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (unsigned int density : {2u, 5u, 13u, 40u, 100u}) {
+        for (std::size_t length = 1; length <= 300; ++length) {
+            std::string path(length, 'p');
+            for (char& c : path) {
+                if (next() % density == 0) c = next() % 8 == 0 ? '=' : '.';
+            }
+            checkParse(readByByte(path));
+        }
+    }
+}
+
 TEST(ParsedCommand, NullAndEmptyInputsAllocateNothing) {
     for (const char* input : {static_cast<const char*>(nullptr), ""}) {
         const parsed_command command(input);
