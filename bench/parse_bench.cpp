@@ -52,10 +52,26 @@ inline bool takeBlock(char* block, unsigned int hits, split_parts& out) {
     return true;
 }
 
+// The count is kept in a register for the whole block: the NUL stores could otherwise
+// alias it.
 inline bool takeBlock64(char* block, std::uint64_t hits, split_parts& out) {
+    int count = out.count;
     for (; hits != 0; hits &= hits - 1) {
-        if (!takeSeparator(block + __builtin_ctzll(hits), out)) return false;
+        char* const at = block + __builtin_ctzll(hits);
+        const bool isValue = *at == '=';
+        *at = '\0';
+        if (isValue) {
+            out.value = at + 1;
+            out.count = count;
+            return false;
+        }
+        out.parts[count++] = at + 1;
+        if (count == MAX_COMMAND_PARTS) {
+            out.count = count;
+            return false;
+        }
     }
+    out.count = count;
     return true;
 }
 

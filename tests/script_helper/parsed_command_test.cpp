@@ -1,5 +1,7 @@
 #include <zorv/parsed_command.h>
 
+#include "separator_scan.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -81,19 +83,45 @@ TEST(ParsedCommand, SplitsPathsAndValues) {
     checkParse({repeat(".", 40), "", dots, false, ""});
 }
 
+// Each test of the scan runs with every width this machine offers (AVX2, SSE2, bytes),
+// and gives the widest back at its end.
+class each_scan_width {
+public:
+    each_scan_width() {
+        for (separator_scan::width w : {separator_scan::width::bytes, separator_scan::width::sse2,
+                                        separator_scan::width::avx2}) {
+            if (w <= separator_scan::widest()) widths_.push_back(w);
+        }
+    }
+    ~each_scan_width() { separator_scan::use(separator_scan::widest()); }
+    template <typename Body>
+    void run(Body body) const {
+        for (separator_scan::width w : widths_) {
+            SCOPED_TRACE("scan width " + std::to_string(static_cast<int>(w)));
+            separator_scan::use(w);
+            body();
+        }
+    }
+
+private:
+    std::vector<separator_scan::width> widths_;
+};
+
 // One separator at each position of paths of 16 to 200 bytes, so that every block
 // and every tail length of the scan meets it.
 TEST(ParsedCommand, FindsOneSeparatorAtAnyPosition) {
-    for (std::size_t length = 16; length <= 200; ++length) {
-        for (std::size_t at = 0; at < length; ++at) {
-            std::string path(length, 'p');
-            path[at] = '.';
-            checkParse({path, path.substr(0, at), {path.substr(at + 1)}, false, ""});
-            path[at] = '=';
-            checkParse({path, path.substr(0, at), {}, true, path.substr(at + 1)});
+    each_scan_width().run([] {
+        for (std::size_t length = 16; length <= 200; ++length) {
+            for (std::size_t at = 0; at < length; ++at) {
+                std::string path(length, 'p');
+                path[at] = '.';
+                checkParse({path, path.substr(0, at), {path.substr(at + 1)}, false, ""});
+                path[at] = '=';
+                checkParse({path, path.substr(0, at), {}, true, path.substr(at + 1)});
+            }
+            checkParse({std::string(length, 'p'), std::string(length, 'p'), {}, false, ""});
         }
-        checkParse({std::string(length, 'p'), std::string(length, 'p'), {}, false, ""});
-    }
+    });
 }
 
 // What a reading byte by byte finds: the expectation for any text.
@@ -125,17 +153,19 @@ expectation readByByte(const std::string& input) {
 // one in a hundred, in paths of up to 300 bytes: the vector scan finds what a reading
 // byte by byte finds.
 TEST(ParsedCommand, ManySeparatorsAsAReadingByteByByteFindsThem) {
-    unsigned int seed = 7;
-    const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
-    for (unsigned int density : {2u, 5u, 13u, 40u, 100u}) {
-        for (std::size_t length = 1; length <= 300; ++length) {
-            std::string path(length, 'p');
-            for (char& c : path) {
-                if (next() % density == 0) c = next() % 8 == 0 ? '=' : '.';
+    each_scan_width().run([] {
+        unsigned int seed = 7;
+        const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+        for (unsigned int density : {2u, 5u, 13u, 40u, 100u}) {
+            for (std::size_t length = 1; length <= 300; ++length) {
+                std::string path(length, 'p');
+                for (char& c : path) {
+                    if (next() % density == 0) c = next() % 8 == 0 ? '=' : '.';
+                }
+                checkParse(readByByte(path));
             }
-            checkParse(readByByte(path));
         }
-    }
+    });
 }
 
 TEST(ParsedCommand, NullAndEmptyInputsAllocateNothing) {

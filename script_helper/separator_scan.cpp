@@ -1,0 +1,180 @@
+#include "separator_scan.h"
+
+#include <cstdint>
+
+#if defined(__SSE2__)
+#  include <emmintrin.h>
+#endif
+// The wide scan needs the GNU compilers' per-function targets; clang for the MSVC ABI
+// offers AVX2 intrinsics only to a build that assumes AVX2, so that build scans with SSE2.
+#if defined(__SSE2__) && defined(__GNUC__) && !defined(_MSC_VER)
+#  include <cpuid.h>
+#  include <immintrin.h>
+#  define ZORV_SCAN_AVX2 1
+#else
+#  define ZORV_SCAN_AVX2 0
+#endif
+
+namespace separator_scan {
+namespace {
+
+// Makes the separator at `at` a NUL and records what follows it: the value behind an
+// "=", else the next part. False when the scan ends there: at the value, or at the
+// last part (behind it, dots and "=" belong to that part).
+inline bool takeSeparator(parsed_command& command, char* at) {
+    const bool isValue = *at == '=';
+    *at = '\0';
+    if (isValue) {
+        command.value = at + 1;
+        command.hasValue = true;
+        return false;
+    }
+    command.parts[command.partCount++] = at + 1;
+    return command.partCount < MAX_COMMAND_PARTS;
+}
+
+// Takes every separator of a block, in order, from its mask (one bit a byte); false
+// when the scan ends.
+inline bool takeBlock(parsed_command& command, char* block, std::uint64_t hits) {
+    for (; hits != 0; hits &= hits - 1) {
+        if (!takeSeparator(command, block + __builtin_ctzll(hits))) return false;
+    }
+    return true;
+}
+
+void splitBytes(parsed_command& command, char* position, char* const end) {
+    for (; position < end; ++position) {
+        if ((*position == '.' || *position == '=') && !takeSeparator(command, position)) return;
+    }
+}
+
+#if defined(__SSE2__)
+// The bytes of the 16 at `at` that are "." or "=", as 0xFF.
+inline __m128i separators16(const char* at, __m128i dot, __m128i equals) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    return _mm_or_si128(_mm_cmpeq_epi8(chunk, dot), _mm_cmpeq_epi8(chunk, equals));
+}
+
+inline std::uint64_t mask16(__m128i hits) { return static_cast<std::uint32_t>(_mm_movemask_epi8(hits)); }
+
+// From `position` on, fewer than 32 bytes: a 16-byte step, then the last bytes in one
+// 16-byte step that ends at `end` and reaches back into bytes already scanned (never
+// before `start`), or a byte loop when the whole text is shorter than 16.
+void splitTail(parsed_command& command, char* const start, char* position, char* const end) {
+    const __m128i dot = _mm_set1_epi8('.');
+    const __m128i equals = _mm_set1_epi8('=');
+    if (end - position >= 16) {
+        if (!takeBlock(command, position, mask16(separators16(position, dot, equals)))) return;
+        position += 16;
+    }
+    if (position < end && end - start >= 16) {
+        char* const last = end - 16;
+        const auto behind = static_cast<unsigned int>(position - last);
+        takeBlock(command, last, mask16(separators16(last, dot, equals)) >> behind << behind);
+        return;
+    }
+    splitBytes(command, position, end);
+}
+
+// 64 bytes a step: a block without separators, the common case, costs one test; the
+// separators of a block are taken from the masks already made. Then 32, then the tail.
+void splitSse2(parsed_command& command, char* const start, char* const end) {
+    const __m128i dot = _mm_set1_epi8('.');
+    const __m128i equals = _mm_set1_epi8('=');
+    char* position = start;
+    for (; end - position >= 64; position += 64) {
+        __m128i hits[4];
+        for (int part = 0; part < 4; ++part) hits[part] = separators16(position + 16 * part, dot, equals);
+        const __m128i any = _mm_or_si128(_mm_or_si128(hits[0], hits[1]), _mm_or_si128(hits[2], hits[3]));
+        if (_mm_movemask_epi8(any) == 0) continue;
+        std::uint64_t mask = 0;
+        for (int part = 3; part >= 0; --part) mask = mask << 16 | mask16(hits[part]);
+        if (!takeBlock(command, position, mask)) return;
+    }
+    if (end - position >= 32) {
+        const std::uint64_t mask =
+            mask16(separators16(position, dot, equals)) | mask16(separators16(position + 16, dot, equals)) << 16;
+        if (!takeBlock(command, position, mask)) return;
+        position += 32;
+    }
+    splitTail(command, start, position, end);
+}
+#endif
+
+#if ZORV_SCAN_AVX2
+__attribute__((target("avx2"))) inline __m256i separators32(const char* at, __m256i dot, __m256i equals) {
+    const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    return _mm256_or_si256(_mm256_cmpeq_epi8(chunk, dot), _mm256_cmpeq_epi8(chunk, equals));
+}
+
+__attribute__((target("avx2"))) inline std::uint64_t mask32(__m256i hits) {
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(hits));
+}
+
+// As splitSse2, in 32-byte halves.
+__attribute__((target("avx2"))) void splitAvx2(parsed_command& command, char* const start, char* const end) {
+    const __m256i dot = _mm256_set1_epi8('.');
+    const __m256i equals = _mm256_set1_epi8('=');
+    char* position = start;
+    for (; end - position >= 64; position += 64) {
+        const __m256i low = separators32(position, dot, equals);
+        const __m256i high = separators32(position + 32, dot, equals);
+        const __m256i any = _mm256_or_si256(low, high);
+        if (_mm256_testz_si256(any, any)) continue;
+        if (!takeBlock(command, position, mask32(high) << 32 | mask32(low))) return;
+    }
+    if (end - position >= 32) {
+        if (!takeBlock(command, position, mask32(separators32(position, dot, equals)))) return;
+        position += 32;
+    }
+    splitTail(command, start, position, end);
+}
+
+// AVX2 needs the CPU's instructions and the system's saving of the wide registers.
+bool cpuRunsAvx2() {
+    unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
+    const bool avx = (ecx & bit_AVX) != 0, osSaves = (ecx & bit_OSXSAVE) != 0;
+    if (!avx || !osSaves) return false;
+    unsigned int low = 0, high = 0;
+    __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    if ((low & 6) != 6) return false;  // the XMM and YMM state
+    if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) return false;
+    return (ebx & bit_AVX2) != 0;
+}
+#endif
+
+width detectWidest() {
+#if ZORV_SCAN_AVX2
+    if (cpuRunsAvx2()) return width::avx2;
+#endif
+#if defined(__SSE2__)
+    return width::sse2;
+#else
+    return width::bytes;
+#endif
+}
+
+// Set when the module loads, before any parse.
+const width kWidest = detectWidest();
+width chosenWidth = kWidest;
+
+}  // namespace
+
+width widest() noexcept { return kWidest; }
+
+void use(width chosen) noexcept { chosenWidth = chosen > kWidest ? kWidest : chosen; }
+
+void split(parsed_command& command, char* start, char* end) noexcept {
+    switch (chosenWidth) {
+#if ZORV_SCAN_AVX2
+        case width::avx2: splitAvx2(command, start, end); return;
+#endif
+#if defined(__SSE2__)
+        case width::sse2: splitSse2(command, start, end); return;
+#endif
+        default: splitBytes(command, start, end); return;
+    }
+}
+
+}  // namespace separator_scan

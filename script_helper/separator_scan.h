@@ -1,0 +1,24 @@
+// The scan that finds the separators of a command path inside the parse's own copy.
+//
+// split() makes every "." and "=" of [start, end) a NUL in order, recording each part
+// and the value in `command`, until the first "=" or the 32nd part, as parsed_command
+// describes. It runs the widest code this build and CPU offer: AVX2 where the CPU has
+// it (GCC and clang builds outside the MSVC ABI), else SSE2 where the build may assume
+// it, else a byte loop; all give the same result. Tests narrow the width with use() to
+// run every path on one machine; it is not meant to change while other threads parse.
+#pragma once
+
+#include <zorv/parsed_command.h>
+
+namespace separator_scan {
+
+enum class width { bytes, sse2, avx2 };
+
+// The widest scan this build and CPU can run.
+width widest() noexcept;
+// Runs `chosen` from now on, or widest() when `chosen` is wider.
+void use(width chosen) noexcept;
+
+void split(parsed_command& command, char* start, char* end) noexcept;
+
+}  // namespace separator_scan
