@@ -1,6 +1,7 @@
 #include <zorv/zorv_string.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -18,6 +19,31 @@ unsigned int checkedSum(unsigned int a, unsigned int b) {
 
 unsigned int textLength(const char* text) noexcept {
     return text ? static_cast<unsigned int>(std::strlen(text)) : 0;
+}
+
+// Moves `length` bytes that may overlap, the short texts most operations meet without a
+// library call: every byte is loaded before any is stored.
+inline void moveBytes(char* to, const char* from, unsigned int length) noexcept {
+    if (length > 16) {
+        std::memmove(to, from, length);
+    } else if (length >= 8) {
+        std::uint64_t head, tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + length - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + length - 8, &tail, 8);
+    } else if (length >= 4) {
+        std::uint32_t head, tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + length - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + length - 4, &tail, 4);
+    } else if (length != 0) {
+        const char first = from[0], middle = from[length / 2], last = from[length - 1];
+        to[0] = first;
+        to[length / 2] = middle;
+        to[length - 1] = last;
+    }
 }
 
 bool isMarker(const char* position, const char* end) noexcept {
@@ -99,7 +125,7 @@ zorv_string& zorv_string::append(const char* text, unsigned int length) {
         data_ = grown;
         capacity_ = capacity;
     } else {
-        std::memmove(data_ + length_, text, length);
+        moveBytes(data_ + length_, text, length);
     }
     length_ = needed;
     data_[length_] = '\0';
@@ -126,8 +152,8 @@ void zorv_string::assign(const char* text, unsigned int length) {
         if (!isInline()) zorv_string_detail::release(data_);
         data_ = fresh;
         capacity_ = length;
-    } else if (length != 0) {
-        std::memmove(data_, text, length);
+    } else {
+        moveBytes(data_, text, length);
     }
     length_ = length;
     data_[length_] = '\0';

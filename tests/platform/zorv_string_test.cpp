@@ -255,6 +255,26 @@ TEST(ZorvString, ArgsInsertsValuesWithoutScanningThemAgain) {
     EXPECT_EQ(str(zorv_string(many.c_str()).args(three, 2)), expected);
 }
 
+// Texts of every short length taken from their own characters, ahead of and behind
+// where they land, by assignment and by appending: as std::string does it.
+TEST(ZorvString, OwnCharactersMoveAsStdStringMovesThem) {
+    const std::string letters = "abcdefghijklmnopqrstuvwxyz0123";
+    for (std::size_t length = 1; length <= 24; ++length) {
+        for (std::size_t from = 0; from + length <= letters.size(); from += 3) {
+            zorv_string text(letters.c_str());
+            text = zorv_string(text.c_str() + from, static_cast<unsigned int>(length)).c_str();
+            zorv_string shifted(letters.c_str());
+            shifted = shifted.c_str() + from;
+            EXPECT_EQ(str(shifted), letters.substr(from)) << from;
+
+            zorv_string doubled(letters.substr(0, length).c_str());
+            doubled += doubled;
+            EXPECT_EQ(str(doubled), letters.substr(0, length) + letters.substr(0, length)) << length;
+            EXPECT_EQ(str(text), letters.substr(from, length));
+        }
+    }
+}
+
 TEST(ZorvString, SplitAtTheFirstSeparator) {
     struct row {
         const char* text;
