@@ -33,14 +33,21 @@ void zorv_script_helper::alarmActionAll(const zorv_string& action) {
     }
 
     const zorv_string panel(1, 0, 0, 10);
-    const zorv_stringlist controls = listControls(panel, "alm_");
+    // The identifiers are read where they stand in one copy of XI's reply, as
+    // listControls would split it (empty pieces included; none for an empty reply).
+    const zorv_string controls = controlsText(panel, "alm_");
     const zorv_string alarmProperty("alarm");
     const zorv_string valueProperty("value");
     const zorv_string acknowledged(kAcknowledgeLevel, 0, 0, 10);
     const zorv_string levelText(level, 0, 0, 10);
-    zorv_string current;  // one buffer for every control's value
-    for (zorv_stringlistIterator it = controls.begin(); it != controls.end(); ++it) {
-        const zorv_string& control = *it;
+    zorv_string control;  // one buffer for every control's identifier
+    zorv_string current;  // and one for its value
+    const char* const end = controls.c_str() + controls.length();
+    for (const char* start = controls.c_str(); !controls.isEmpty();) {
+        const char* const comma = static_cast<const char*>(std::memchr(start, ',', static_cast<std::size_t>(end - start)));
+        const char* const stop = comma ? comma : end;
+        control = "";
+        control.append(start, static_cast<unsigned int>(stop - start));
         textPut(alarmProperty, action, panel, control);
         if (level == kAcknowledgeLevel) {
             textGet(valueProperty, panel, control, current);
@@ -48,5 +55,7 @@ void zorv_script_helper::alarmActionAll(const zorv_string& action) {
         } else if (level != kNoLevel) {
             textPut(valueProperty, levelText, panel, control);
         }
+        if (!comma) break;
+        start = comma + 1;
     }
 }

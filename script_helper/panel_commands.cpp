@@ -58,14 +58,17 @@ void zorv_script_helper::textGet(const zorv_string& property, const zorv_string&
 }
 
 zorv_stringlist zorv_script_helper::listControls(const zorv_string& panel, const zorv_string& filter) {
-    if (!host) return zorv_stringlist();
-    // The text of "XI '%1' '%2'" filled with panel and filter, joined in one step.
+    return zorv_stringlist(controlsText(panel, filter), ',');
+}
+
+zorv_string zorv_script_helper::controlsText(const zorv_string& panel, const zorv_string& filter) {
+    if (!host) return zorv_string();
     char* const reply = send(composed_command("XI '", panel, "' '", filter, "'").c_str());
-    if (!reply) return zorv_stringlist();
+    if (!reply) return zorv_string();
     reply_guard guard(host, reply);
-    zorv_stringlist controls(zorv_string(reply), ',');
+    zorv_string text(reply);
     guard.handBack();
-    return controls;
+    return text;
 }
 
 void zorv_script_helper::debugTrace(const zorv_string& format, const zorv_string& a1, const zorv_string& a2,

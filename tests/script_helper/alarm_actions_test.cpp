@@ -102,6 +102,31 @@ TEST_F(AlarmActions, NoAlarmControlsMeansOnlyTheListRequest) {
     }
 }
 
+// The identifiers are the pieces between commas, as listControls splits them: empty
+// pieces included, every one of them in order.
+TEST_F(AlarmActions, EveryPieceOfTheListIsAControl) {
+    struct row {
+        std::string list;
+        strings controls;
+    };
+    const std::string longName(40, 'L');
+    const row rows[] = {
+        {"A1", {"A1"}}, {"A1,A2", {"A1", "A2"}}, {"A1,,A3,", {"A1", "", "A3", ""}}, {",", {"", ""}},
+        {longName + "," + longName + "2", {longName, longName + "2"}},
+    };
+    for (const row& r : rows) {
+        host.clear();
+        host.answer("XI", r.list);
+        press("1", "ActionAll", "alarm=7");
+        strings expected{"XI '1' 'alm_'"};
+        for (const std::string& control : r.controls) {
+            expected.push_back("TP 'alarm=7' '1' '" + control + "'");
+            expected.push_back("TP 'value=7' '1' '" + control + "'");
+        }
+        EXPECT_EQ(host.commands(), expected) << r.list;
+    }
+}
+
 TEST_F(AlarmActions, OtherEventsFallThroughToTheScript) {
     press("1", "ActionAll", "other=2");
     press("1", "alm_1", "alarm=2");

@@ -118,6 +118,9 @@ private:
     void sendAS();
     // Sends `command` and returns the host's reply (null without a host).
     char* send(const char* command);
+    // The host's reply to XI 'PANEL' 'FILTER', copied and handed back; empty without a
+    // host or a reply.
+    zorv_string controlsText(const zorv_string& panel, const zorv_string& filter);
     void sendRange(const char* mnemonic, int device, int first, int last, bool add);
     // The bulk alarm filter; true when it consumed the event.
     bool filterAlarmEvent(control_notify& event);
