@@ -18,7 +18,7 @@ parsed_command::parsed_command(const char* text, char* area, std::size_t areaSiz
     buffer = length < areaSize ? area : new char[length + 1];
     std::memcpy(buffer, text, length + 1);
     name = buffer;
-    separator_scan::split(*this, buffer, buffer + length);
+    separator_scan::split(*this, text, buffer, length);
 }
 
 parsed_command::~parsed_command() { delete[] buffer; }

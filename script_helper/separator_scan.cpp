@@ -1,5 +1,6 @@
 #include "separator_scan.h"
 
+#include <cstddef>
 #include <cstdint>
 
 #if defined(__SSE2__)
@@ -42,9 +43,20 @@ inline bool takeBlock(parsed_command& command, char* block, std::uint64_t hits) 
     return true;
 }
 
-void splitBytes(parsed_command& command, char* position, char* const end) {
+// Each scan reads the caller's text, [position, end), and writes the NULs into its copy:
+// reading what was just written, the copy, would make the loads wait for the copy's
+// stores.
+// The caller's text and the copy the NULs go into.
+struct text_and_copy {
+    const char* text;
+    char* copy;
+    // The place in the copy of the text's byte at `at`.
+    char* at(const char* in) const { return copy + (in - text); }
+};
+
+void splitBytes(parsed_command& command, const char* position, const char* const end, const text_and_copy& both) {
     for (; position < end; ++position) {
-        if ((*position == '.' || *position == '=') && !takeSeparator(command, position)) return;
+        if ((*position == '.' || *position == '=') && !takeSeparator(command, both.at(position))) return;
     }
 }
 
@@ -60,28 +72,29 @@ inline std::uint64_t mask16(__m128i hits) { return static_cast<std::uint32_t>(_m
 // From `position` on, fewer than 32 bytes: a 16-byte step, then the last bytes in one
 // 16-byte step that ends at `end` and reaches back into bytes already scanned (never
 // before `start`), or a byte loop when the whole text is shorter than 16.
-void splitTail(parsed_command& command, char* const start, char* position, char* const end) {
+void splitTail(parsed_command& command, const char* const start, const char* position, const char* const end,
+               const text_and_copy& both) {
     const __m128i dot = _mm_set1_epi8('.');
     const __m128i equals = _mm_set1_epi8('=');
     if (end - position >= 16) {
-        if (!takeBlock(command, position, mask16(separators16(position, dot, equals)))) return;
+        if (!takeBlock(command, both.at(position), mask16(separators16(position, dot, equals)))) return;
         position += 16;
     }
     if (position < end && end - start >= 16) {
-        char* const last = end - 16;
+        const char* const last = end - 16;
         const auto behind = static_cast<unsigned int>(position - last);
-        takeBlock(command, last, mask16(separators16(last, dot, equals)) >> behind << behind);
+        takeBlock(command, both.at(last), mask16(separators16(last, dot, equals)) >> behind << behind);
         return;
     }
-    splitBytes(command, position, end);
+    splitBytes(command, position, end, both);
 }
 
 // 64 bytes a step: a block without separators, the common case, costs one test; the
 // separators of a block are taken from the masks already made. Then 32, then the tail.
-void splitSse2(parsed_command& command, char* const start, char* const end) {
+void splitSse2(parsed_command& command, const char* const start, const char* const end, const text_and_copy& both) {
     const __m128i dot = _mm_set1_epi8('.');
     const __m128i equals = _mm_set1_epi8('=');
-    char* position = start;
+    const char* position = start;
     for (; end - position >= 64; position += 64) {
         __m128i hits[4];
         for (int part = 0; part < 4; ++part) hits[part] = separators16(position + 16 * part, dot, equals);
@@ -89,15 +102,15 @@ void splitSse2(parsed_command& command, char* const start, char* const end) {
         if (_mm_movemask_epi8(any) == 0) continue;
         std::uint64_t mask = 0;
         for (int part = 3; part >= 0; --part) mask = mask << 16 | mask16(hits[part]);
-        if (!takeBlock(command, position, mask)) return;
+        if (!takeBlock(command, both.at(position), mask)) return;
     }
     if (end - position >= 32) {
         const std::uint64_t mask =
             mask16(separators16(position, dot, equals)) | mask16(separators16(position + 16, dot, equals)) << 16;
-        if (!takeBlock(command, position, mask)) return;
+        if (!takeBlock(command, both.at(position), mask)) return;
         position += 32;
     }
-    splitTail(command, start, position, end);
+    splitTail(command, start, position, end, both);
 }
 #endif
 
@@ -112,22 +125,23 @@ __attribute__((target("avx2"))) inline std::uint64_t mask32(__m256i hits) {
 }
 
 // As splitSse2, in 32-byte halves.
-__attribute__((target("avx2"))) void splitAvx2(parsed_command& command, char* const start, char* const end) {
+__attribute__((target("avx2"))) void splitAvx2(parsed_command& command, const char* const start,
+                                                const char* const end, const text_and_copy& both) {
     const __m256i dot = _mm256_set1_epi8('.');
     const __m256i equals = _mm256_set1_epi8('=');
-    char* position = start;
+    const char* position = start;
     for (; end - position >= 64; position += 64) {
         const __m256i low = separators32(position, dot, equals);
         const __m256i high = separators32(position + 32, dot, equals);
         const __m256i any = _mm256_or_si256(low, high);
         if (_mm256_testz_si256(any, any)) continue;
-        if (!takeBlock(command, position, mask32(high) << 32 | mask32(low))) return;
+        if (!takeBlock(command, both.at(position), mask32(high) << 32 | mask32(low))) return;
     }
     if (end - position >= 32) {
-        if (!takeBlock(command, position, mask32(separators32(position, dot, equals)))) return;
+        if (!takeBlock(command, both.at(position), mask32(separators32(position, dot, equals)))) return;
         position += 32;
     }
-    splitTail(command, start, position, end);
+    splitTail(command, start, position, end, both);
 }
 
 // AVX2 needs the CPU's instructions and the system's saving of the wide registers.
@@ -165,15 +179,17 @@ width widest() noexcept { return kWidest; }
 
 void use(width chosen) noexcept { chosenWidth = chosen > kWidest ? kWidest : chosen; }
 
-void split(parsed_command& command, char* start, char* end) noexcept {
+void split(parsed_command& command, const char* text, char* copy, std::size_t length) noexcept {
+    const text_and_copy both{text, copy};
+    const char* const end = text + length;
     switch (chosenWidth) {
 #if ZORV_SCAN_AVX2
-        case width::avx2: splitAvx2(command, start, end); return;
+        case width::avx2: splitAvx2(command, text, end, both); return;
 #endif
 #if defined(__SSE2__)
-        case width::sse2: splitSse2(command, start, end); return;
+        case width::sse2: splitSse2(command, text, end, both); return;
 #endif
-        default: splitBytes(command, start, end); return;
+        default: splitBytes(command, text, end, both); return;
     }
 }
 
