@@ -24,7 +24,7 @@ cmake --build --preset bench-msvc-abi
 # One core for the whole run: moving between cores makes the figures jump.
 pin=()
 command -v taskset >/dev/null && pin=(taskset -c "$(( $(nproc) - 1 ))")
-rounds=(--benchmark_repetitions=15 --benchmark_enable_random_interleaving=true --benchmark_min_time=0.05
+rounds=(--benchmark_repetitions=15 --benchmark_enable_random_interleaving=true --benchmark_min_time=0.1
         --benchmark_display_aggregates_only=true)
 "${pin[@]}" build/bench/bin/zorv_bench "${rounds[@]}" \
   --benchmark_out=build/bench/results.json --benchmark_out_format=json "$@"

@@ -30,7 +30,7 @@ namespace {
 
 constexpr int kRounds = 15;
 constexpr const char* kOut = "event_rounds.json";
-constexpr double kSecondsPerRun = 0.05;
+constexpr double kSecondsPerRun = 0.1;
 
 long long ticks() {
     long long count = 0;
