@@ -127,19 +127,32 @@ def tables(context, runs, native):
             goal = "at most 2.0x of the hand-written C script" + (", no module allocation" if allocations else "")
             counted = f", {ours['allocs']:g} allocations" if allocations else ""
             lines.append(f"| {label}: {goal} | {measured(quartiles)}{counted} | {'yes' if ok else 'no'} |")
-    per_control = {n: ns(get(f"BM_Event_AckAll/{n}")) / n for n in (100, 10000, 100000) if get(f"BM_Event_AckAll/{n}")}
-    if len(per_control) == 3:
-        low, high = min(per_control.values()), max(per_control.values())
-        cells = ", ".join(f"{value:.0f} ns at {n:,}" for n, value in per_control.items())
-        c_script = [ns(get(f"BM_CScript_AckAll/{n}")) / n for n in (100, 10000, 100000) if get(f"BM_CScript_AckAll/{n}")]
-        reference = (f"; the C script's {min(c_script):.0f} to {max(c_script):.0f} ns "
-                     f"({max(c_script) / min(c_script) - 1:.0%} apart)") if len(c_script) == 3 else ""
-        lines.append(f"| AckAll linear: time per control within 10% from 100 to 100,000 controls | {cells} "
-                     f"({high / low - 1:.0%} apart){reference} | {'yes' if high <= 1.1 * low else 'no'} |")
-        ours, reference = get("BM_Event_AckAll/10000"), get("BM_CScript_AckAll/10000")
-        if ours and reference:
-            lines.append(f"| AckAll over 10,000 controls against the hand-written C script (no target) | "
-                         f"{measured(spread(ours, reference))} | - |")
+    def per_control_spread(stem, n):
+        """Quartiles of the time per control at n against that at 100, within each round."""
+        small, large = ROUNDS.get(f"{stem}/100", []), ROUNDS.get(f"{stem}/{n}", [])
+        ratios = sorted((y / n) / (x / 100) for x, y in zip(small, large))
+        if len(ratios) < 2:
+            return None
+        return statistics.quantiles(ratios, n=4, method="inclusive")
+
+    if all(get(f"BM_Event_AckAll/{n}") for n in (100, 10000, 100000)):
+        cells, ok = [], True
+        for n in (10000, 100000):
+            ours = per_control_spread("BM_Event_AckAll", n)
+            plain = per_control_spread("BM_CScript_AckAll", n)
+            if not ours:
+                continue
+            ok = ok and 0.9 <= ours[0] and ours[2] <= 1.1
+            reference = f"; C script {measured(plain)}" if plain else ""
+            cells.append(f"at {n:,}: {measured(ours)}{reference}")
+        per_control = ", ".join(f"{ns(get(f'BM_Event_AckAll/{n}')) / n:.0f} ns" for n in (100, 10000, 100000))
+        lines.append(f"| AckAll linear: time per control at 10,000 and 100,000 controls within 10% of that at 100, "
+                     f"within each round | {'; '.join(cells)} (medians {per_control} per control at 100, 10,000 "
+                     f"and 100,000) | {'yes' if ok and cells else 'no'} |")
+    ours, reference = get("BM_Event_AckAll/10000"), get("BM_CScript_AckAll/10000")
+    if ours and reference:
+        lines.append(f"| AckAll over 10,000 controls against the hand-written C script (no target) | "
+                     f"{measured(spread(ours, reference))} | - |")
 
     if get("BM_Ours/PS"):
         lines.append("")
