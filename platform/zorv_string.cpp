@@ -255,12 +255,17 @@ int zorv_string::split(char separator, zorv_string& before, zorv_string& after) 
     if (&before != &after && position <= before.capacity_ && tailLength <= after.capacity_) {
         // Both parts fit where they go, so nothing can fail half-way: each is written in
         // place, the part that is this text itself last, as its text is read first.
+        const auto put = [](zorv_string& target, const char* text, unsigned int length) {
+            moveBytes(target.data_, text, length);
+            target.length_ = length;
+            target.data_[length] = '\0';
+        };
         if (&before == this) {
-            after.assign(tail, tailLength);
-            before.assign(data_, position);
+            put(after, tail, tailLength);
+            put(before, data_, position);
         } else {
-            before.assign(data_, position);
-            after.assign(tail, tailLength);
+            put(before, data_, position);
+            put(after, tail, tailLength);
         }
     } else {
         zorv_string head(data_, position);

@@ -184,7 +184,14 @@ void split(parsed_command& command, const char* text, char* copy, std::size_t le
     const char* const end = text + length;
     switch (chosenWidth) {
 #if ZORV_SCAN_AVX2
-        case width::avx2: splitAvx2(command, text, end, both); return;
+        case width::avx2:
+            // A text shorter than a wide step takes no wide instruction at all.
+            if (length >= 64) {
+                splitAvx2(command, text, end, both);
+                return;
+            }
+            splitSse2(command, text, end, both);
+            return;
 #endif
 #if defined(__SSE2__)
         case width::sse2: splitSse2(command, text, end, both); return;
