@@ -24,8 +24,9 @@ const zorv_string kSecondLabelText = decimal(kSecondLabel);
 const zorv_string kTextProperty("text");
 
 // Button 111, 112, 113 -> index 1, 2, 3 of the written device; 0 for any other control.
-// A control's identifier names its number as a text's number reads: an optional '+',
-// then decimal digits and nothing else, so "+0112" is button 112 as well.
+// A control's identifier names its number as zorv_string::toInt() reads one (an optional
+// '+', then decimal digits and nothing else, so "+0112" is button 112 as well); read in
+// place here, as a copy to call toInt() on cost a fifth of the press.
 int deviceIndexOfButton(const char* id) {
     if (*id == '+') ++id;
     while (*id == '0') ++id;
@@ -55,7 +56,9 @@ int PanelScript::onStatusEvent(status_notify& event) {
     if (event.device() != kWatchedDevice) return 0;
     statusText = event.textView();
     const int index = event.index();
-    if (index == 1 || index == 2) textPut(kTextProperty, statusText, kPanelText, index == 1 ? kFirstLabelText : kSecondLabelText);
+    if (index == 1 || index == 2) {
+        textPut(kTextProperty, statusText, kPanelText, index == 1 ? kFirstLabelText : kSecondLabelText);
+    }
     return 0;
 }
 

@@ -1,10 +1,10 @@
 #include <zorv/zorv_string.h>
 
 #include <climits>
-#include <cstdint>
 #include <cstring>
 #include <new>
 
+#include "byte_move.h"
 #include "decimal_format.h"
 #include "zorv_string_allocator.h"
 
@@ -19,31 +19,6 @@ unsigned int checkedSum(unsigned int a, unsigned int b) {
 
 unsigned int textLength(const char* text) noexcept {
     return text ? static_cast<unsigned int>(std::strlen(text)) : 0;
-}
-
-// Moves `length` bytes that may overlap, the short texts most operations meet without a
-// library call: every byte is loaded before any is stored.
-inline void moveBytes(char* to, const char* from, unsigned int length) noexcept {
-    if (length > 16) {
-        std::memmove(to, from, length);
-    } else if (length >= 8) {
-        std::uint64_t head, tail;
-        std::memcpy(&head, from, 8);
-        std::memcpy(&tail, from + length - 8, 8);
-        std::memcpy(to, &head, 8);
-        std::memcpy(to + length - 8, &tail, 8);
-    } else if (length >= 4) {
-        std::uint32_t head, tail;
-        std::memcpy(&head, from, 4);
-        std::memcpy(&tail, from + length - 4, 4);
-        std::memcpy(to, &head, 4);
-        std::memcpy(to + length - 4, &tail, 4);
-    } else if (length != 0) {
-        const char first = from[0], middle = from[length / 2], last = from[length - 1];
-        to[0] = first;
-        to[length / 2] = middle;
-        to[length - 1] = last;
-    }
 }
 
 bool isMarker(const char* position, const char* end) noexcept {
@@ -125,7 +100,7 @@ zorv_string& zorv_string::append(const char* text, unsigned int length) {
         data_ = grown;
         capacity_ = capacity;
     } else {
-        moveBytes(data_ + length_, text, length);
+        zorv_bytes::move(data_ + length_, text, length);
     }
     length_ = needed;
     data_[length_] = '\0';
@@ -153,7 +128,7 @@ void zorv_string::assign(const char* text, unsigned int length) {
         data_ = fresh;
         capacity_ = length;
     } else {
-        moveBytes(data_, text, length);
+        zorv_bytes::move(data_, text, length);
     }
     length_ = length;
     data_[length_] = '\0';
@@ -187,11 +162,7 @@ zorv_string zorv_string::arg(int value, char fill, unsigned int width, int base)
 
 zorv_string zorv_string::args(const zorv_string* const* values, unsigned int count) const {
     const char* const end = data_ + length_;
-    // One scan, jumping from "%" to "%", counts the markers of each digit and keeps where
-    // the first kKept of them are; a text with more is scanned once more to build it.
-    constexpr unsigned int kKept = 16;
-    const char* kept[kKept];
-    unsigned int markers = 0;
+    // Two scans, each jumping from "%" to "%": count the markers of each digit, then build.
     unsigned int occurrences[10] = {};
     unsigned int seen = 0;  // bit d is set once marker %d occurred
     for (const char* p = data_; (p = static_cast<const char*>(std::memchr(p, '%', end - p))); ++p) {
@@ -199,8 +170,6 @@ zorv_string zorv_string::args(const zorv_string* const* values, unsigned int cou
         const int digit = p[1] - '0';
         ++occurrences[digit];
         seen |= 1u << digit;
-        if (markers < kKept) kept[markers] = p;
-        ++markers;
     }
     // slotOf[d] is the position in `values` of the text that replaces marker %d, given
     // out in the order of the digits. The sum is exact modulo 2^64 (a value shorter than
@@ -224,21 +193,16 @@ zorv_string zorv_string::args(const zorv_string* const* values, unsigned int cou
     result.reserve(static_cast<unsigned int>(total));
     char* out = result.data_;
     const char* copiedUpTo = data_;
-    auto place = [&](const char* marker) {
-        const int slot = slotOf[marker[1] - '0'];
-        if (slot < 0) return;
-        std::memcpy(out, copiedUpTo, static_cast<std::size_t>(marker - copiedUpTo));
-        out += marker - copiedUpTo;
+    for (const char* p = data_; (p = static_cast<const char*>(std::memchr(p, '%', end - p))); ++p) {
+        if (!isMarker(p, end)) continue;
+        const int slot = slotOf[p[1] - '0'];
+        if (slot < 0) continue;
+        std::memcpy(out, copiedUpTo, static_cast<std::size_t>(p - copiedUpTo));
+        out += p - copiedUpTo;
         std::memcpy(out, values[slot]->data_, values[slot]->length_);
         out += values[slot]->length_;
-        copiedUpTo = marker + 2;
-    };
-    if (markers <= kKept) {
-        for (unsigned int k = 0; k < markers; ++k) place(kept[k]);
-    } else {
-        for (const char* p = data_; (p = static_cast<const char*>(std::memchr(p, '%', end - p))); ++p) {
-            if (isMarker(p, end)) place(p);
-        }
+        ++p;
+        copiedUpTo = p + 1;
     }
     std::memcpy(out, copiedUpTo, static_cast<std::size_t>(end - copiedUpTo));
     result.length_ = static_cast<unsigned int>(total);
@@ -256,7 +220,7 @@ int zorv_string::split(char separator, zorv_string& before, zorv_string& after) 
         // Both parts fit where they go, so nothing can fail half-way: each is written in
         // place, the part that is this text itself last, as its text is read first.
         const auto put = [](zorv_string& target, const char* text, unsigned int length) {
-            moveBytes(target.data_, text, length);
+            zorv_bytes::move(target.data_, text, length);
             target.length_ = length;
             target.data_[length] = '\0';
         };

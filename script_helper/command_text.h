@@ -3,13 +3,15 @@
 // (operator new[]), freed with the command. Pieces are literals, zorv_strings and
 // text_pieces; none is owned, and each need only outlive the construction. The composed
 // text is valid while the composed_command lives. Literals are copied with their
-// length known at compile time, so the command's fixed parts cost no length checks.
+// length known at compile time, so the command's fixed parts cost no length checks;
+// other pieces are moved without a library call when short.
 #pragma once
 
-#include <cstdint>
 #include <cstring>
 
 #include <zorv/zorv_string.h>
+
+#include "byte_move.h"
 
 struct text_piece {
     text_piece(const zorv_string& text) noexcept : data(text.c_str()), length(text.length()) {}  // NOLINT
@@ -29,30 +31,9 @@ inline unsigned int addLength(unsigned int total, unsigned int length) {
     return total + length;
 }
 
-// Short pieces are copied by two overlapping fixed-size moves the compiler emits in
-// place, instead of a library call per piece.
-template <typename Word>
-inline void copyOverlapping(char* to, const char* from, unsigned int length) noexcept {
-    Word head, tail;
-    std::memcpy(&head, from, sizeof head);
-    std::memcpy(&tail, from + length - sizeof tail, sizeof tail);
-    std::memcpy(to, &head, sizeof head);
-    std::memcpy(to + length - sizeof tail, &tail, sizeof tail);
-}
-
 // Copies a piece whose length is known only when the command is composed.
 inline char* putPiece(char* cursor, const char* data, unsigned int length) noexcept {
-    if (length >= 16) {
-        std::memcpy(cursor, data, length);
-    } else if (length >= 8) {
-        copyOverlapping<std::uint64_t>(cursor, data, length);
-    } else if (length >= 4) {
-        copyOverlapping<std::uint32_t>(cursor, data, length);
-    } else if (length != 0) {
-        cursor[0] = data[0];
-        cursor[length / 2] = data[length / 2];
-        cursor[length - 1] = data[length - 1];
-    }
+    zorv_bytes::move(cursor, data, length);
     return cursor + length;
 }
 

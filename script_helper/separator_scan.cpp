@@ -43,10 +43,9 @@ inline bool takeBlock(parsed_command& command, char* block, std::uint64_t hits) 
     return true;
 }
 
-// Each scan reads the caller's text, [position, end), and writes the NULs into its copy:
-// reading what was just written, the copy, would make the loads wait for the copy's
-// stores.
-// The caller's text and the copy the NULs go into.
+// The caller's text and the copy the NULs go into. Each scan reads the text and writes
+// into the copy: reading what was just written, the copy, would make the loads wait for
+// the copy's stores.
 struct text_and_copy {
     const char* text;
     char* copy;
