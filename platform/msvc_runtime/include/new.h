@@ -24,6 +24,20 @@ void __cdecl operator delete[](void* block) noexcept;
 void __cdecl operator delete[](void* block, const std::nothrow_t&) noexcept;
 void __cdecl operator delete(void* block, size_t size) noexcept;
 void __cdecl operator delete[](void* block, size_t size) noexcept;
+#ifdef __cpp_aligned_new
+// For types aligned beyond what malloc gives (aligned_new.cpp); blocks of these are
+// freed only by the delete forms that take the alignment.
+[[nodiscard]] void* __cdecl operator new(size_t size, std::align_val_t alignment);
+[[nodiscard]] void* __cdecl operator new(size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept;
+[[nodiscard]] void* __cdecl operator new[](size_t size, std::align_val_t alignment);
+[[nodiscard]] void* __cdecl operator new[](size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept;
+void __cdecl operator delete(void* block, std::align_val_t alignment) noexcept;
+void __cdecl operator delete(void* block, std::align_val_t alignment, const std::nothrow_t&) noexcept;
+void __cdecl operator delete(void* block, size_t size, std::align_val_t alignment) noexcept;
+void __cdecl operator delete[](void* block, std::align_val_t alignment) noexcept;
+void __cdecl operator delete[](void* block, std::align_val_t alignment, const std::nothrow_t&) noexcept;
+void __cdecl operator delete[](void* block, size_t size, std::align_val_t alignment) noexcept;
+#endif
 
 #ifndef __PLACEMENT_NEW_INLINE
 #  define __PLACEMENT_NEW_INLINE
