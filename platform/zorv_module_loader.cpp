@@ -9,16 +9,37 @@
 #if defined(_WIN32)
 
 namespace {
-std::string lastError() { return "Windows error " + std::to_string(GetLastError()); }
+
+// The system's message for the last error, with its number: "The specified module
+// could not be found. (error 126)".
+std::string lastError() {
+    const DWORD code = GetLastError();
+    char text[512];
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                                  sizeof text, nullptr);
+    while (length > 0 && static_cast<unsigned char>(text[length - 1]) <= ' ') --length;
+    const std::string number = "error " + std::to_string(code);
+    return length > 0 ? std::string(text, length) + " (" + number + ")" : "Windows " + number;
+}
+
+HMODULE load(const std::string& path) {
+    if (path.find_first_of("/\\") == std::string::npos) return LoadLibraryA(path.c_str());
+    // The altered search order takes the folder of a full path only.
+    char full[MAX_PATH];
+    const DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+    if (length == 0 || length >= sizeof full) return LoadLibraryA(path.c_str());
+    return LoadLibraryExA(full, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
 }  // namespace
 
 zorv_module::zorv_module(const std::string& path) {
-    handle_ = reinterpret_cast<void*>(LoadLibraryA(path.c_str()));
+    handle_ = reinterpret_cast<void*>(load(path));
     if (!handle_) error_ = "cannot load " + path + ": " + lastError();
 }
 
 zorv_module::~zorv_module() {
-    if (handle_) FreeLibrary(static_cast<HMODULE>(handle_));
+    if (handle_ && !keep_) FreeLibrary(static_cast<HMODULE>(handle_));
 }
 
 zorv_load_function zorv_module::loadFunction() {
@@ -41,7 +62,7 @@ zorv_module::zorv_module(const std::string& path) {
 }
 
 zorv_module::~zorv_module() {
-    if (handle_) dlclose(handle_);
+    if (handle_ && !keep_) dlclose(handle_);
 }
 
 zorv_load_function zorv_module::loadFunction() {

@@ -4,8 +4,11 @@
 //   2: sends a command after AS
 //   3: hands a TG reply back twice
 //   4: hands back a pointer the host never gave
-//   5: crashes on a kind outside 0 to 7
+//   5: crashes on a kind outside 0 to 7 (writes through a null pointer)
+//   6: throws std::runtime_error on a control event
+//   7: divides by zero on a status event
 #include <cstdlib>
+#include <stdexcept>
 
 #include <zorv/zorv_client_callback.h>
 
@@ -28,6 +31,8 @@ public:
 
     char* notify(void* payload, int kind) override {
         if (BROKEN_FAULT == 5 && (kind < 0 || kind > 7)) *static_cast<volatile int*>(nullptr) = kind;
+        if (BROKEN_FAULT == 6 && kind == NOTIFY_CONTROL && payload) throw std::runtime_error("boom from a press");
+        if (BROKEN_FAULT == 7 && kind == NOTIFY_STATUS && payload) divisor_ = 100 / divisor_;
         if (kind == NOTIFY_CONTROL && payload) {
             char* reply = send("TG '1' '121' 'text'");
             if (reply) {
@@ -46,6 +51,7 @@ private:
 
     zorv_client_callback* host_;
     char foreign_[8] = "foreign";
+    volatile int divisor_ = 0;
 };
 
 }  // namespace

@@ -187,7 +187,7 @@ TEST_F(Serve, AnExceptionOutOfNotifyIsAProblemAndTheServerGoesOn) {
     open(ZORV_FAULT_MODULE);
     caused({{"type", "integer"}, {"value", 1}});  // the fault module's next allocation fails
     const json entries = caused({{"type", "parent"}, {"path", "first.part"}});
-    EXPECT_EQ(texts(entries, "problem"), std::vector<std::string>{"notify ended with std::bad_alloc"});
+    EXPECT_EQ(texts(entries, "problem"), std::vector<std::string>{"notify (NOTIFY_PARENT) ended with an exception: std::bad_alloc"});
     EXPECT_EQ(state()["problems"].size(), 1u);
     caused({{"type", "integer"}, {"value", 0}});
     EXPECT_FALSE(texts(caused({{"type", "parent"}, {"path", "first.part"}}), "result").empty());

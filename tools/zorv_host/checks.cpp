@@ -2,11 +2,12 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <new>
 #include <random>
 
 #include "checker.h"
 #include "host_payloads.h"
+#include "module_call_guard.h"
+#include "notify_kind_names.h"
 #include "simulated_host.h"
 #include "zorv_module_loader.h"
 
@@ -25,35 +26,59 @@ std::string firstProblem(const trace& log) {
     return "";
 }
 
-// A loaded module with a script object on a simulated host.
+// A loaded module with a script object on a simulated host. Every call into the module
+// goes through the guard; one that does not return fails the check with what happened,
+// and after a crash the module is not called again.
 struct session {
     explicit session(const std::string& modulePath) : module(modulePath), host(log) {
         load = module.loadFunction();
+    }
+    // Runs body() as the call named `call`; false (with why) when it did not return.
+    template <class Call>
+    bool call(const std::string& name, Call&& body, std::string& why) {
+        const module_call_outcome outcome = guardModuleCall(body);
+        if (outcome.returned()) return true;
+        why = describeModuleCall(name, outcome);
+        if (outcome.crashed()) {
+            script = nullptr;
+            module.keepLoaded();
+        }
+        return false;
     }
     bool create(std::string& why) {
         if (!load) {
             why = module.error();
             return false;
         }
-        script = load(&host, "");
+        if (!call(ZORV_LOAD_FUNCTION_NAME, [this] { script = load(&host, ""); }, why)) return false;
         if (!script) why = "load_zorv_client_script returned null";
         return script != nullptr;
     }
-    void destroy() {
-        if (script) zorv_destroy(script);
+    bool destroy(std::string& why) {
+        zorv_client_callback* destroyed = script;
         script = nullptr;
+        const bool ended = !destroyed || call("the script's destructor", [destroyed] { zorv_destroy(destroyed); }, why);
         host.markDestroyed();
+        return ended;
+    }
+    // One notify call; `result` is what it returned.
+    bool notify(void* payload, int kind, char*& result, std::string& why) {
+        return call(notifyCallName(kind), [&] { result = script->notify(payload, kind); }, why);
+    }
+    bool handBack(char* buffer, std::string& why) {
+        char* none = nullptr;
+        return notify(buffer, NOTIFY_RELEASE, none, why);
     }
     // Delivers an event; hands a parent reply back. False when the contract broke.
     bool deliver(void* payload, int kind, std::string& why) {
-        char* result = script->notify(payload, kind);
+        char* result = nullptr;
+        if (!notify(payload, kind, result, why)) return false;
         if (!result) return true;
         if (kind != NOTIFY_PARENT) {
             why = "notify returned a buffer for kind " + std::to_string(kind);
             return false;
         }
-        script->notify(result, NOTIFY_RELEASE);
-        return true;
+        return handBack(result, why);
     }
 
     trace log;
@@ -75,7 +100,7 @@ check_outcome checkCreation(const std::string& modulePath) {
     std::string why;
     if (!s.create(why)) return fail(why);
     const std::size_t sent = s.host.commands().size();
-    s.destroy();
+    if (!s.destroy(why)) return fail(why);
     if (s.host.malformedCommands() != 0) return fail(firstProblem(s.log));
     return pass("an object, and " + std::to_string(sent) + " well-formed commands at creation");
 }
@@ -102,7 +127,7 @@ check_outcome checkKinds(const std::string& modulePath) {
             if (!s.deliver(payload, kind, why)) return fail(why);
         }
     }
-    s.destroy();
+    if (!s.destroy(why)) return fail(why);
     if (s.log.counts().problems != 0) return fail(firstProblem(s.log));
     return pass(std::to_string(calls) + " calls over kinds 0 to 7 and outside, null and ordinary payloads");
 }
@@ -114,14 +139,15 @@ check_outcome checkParentReplies(const std::string& modulePath) {
     int replies = 0;
     for (const char* path : {"", "a", "a.b.c", "a=b", "get.text=1", "x.y.z=%1'"}) {
         std::string text = path;
-        char* reply = s.script->notify(text.data(), NOTIFY_PARENT);
+        char* reply = nullptr;
+        if (!s.notify(text.data(), NOTIFY_PARENT, reply, why)) return fail(why);
         if (text != path) return fail("the script changed the parent command's text");
         if (!reply) continue;
         ++replies;
         if (std::memchr(reply, '\0', 1u << 20) == nullptr) return fail("a reply without a NUL in its first MiB");
-        s.script->notify(reply, NOTIFY_RELEASE);
+        if (!s.handBack(reply, why)) return fail(why);
     }
-    s.destroy();
+    if (!s.destroy(why)) return fail(why);
     return pass(replies == 0 ? "no parent command got a reply" : std::to_string(replies) + " replies, each handed back");
 }
 
@@ -136,7 +162,7 @@ check_outcome checkReplyBuffers(const std::string& modulePath) {
         control_payload control("1", id, std::string(id) == "ActionAll" ? "alarm=ack" : "pressed");
         if (!s.deliver(control.record(), NOTIFY_CONTROL, why)) return fail(why);
     }
-    s.destroy();
+    if (!s.destroy(why)) return fail(why);
     if (s.host.badReleases() != 0) return fail(firstProblem(s.log));
     if (s.host.outstanding() != 0) {
         return fail(std::to_string(s.host.outstanding()) + " reply buffers were never handed back");
@@ -150,7 +176,7 @@ check_outcome checkDestruction(const std::string& modulePath) {
     if (!s.create(why)) return fail(why);
     status_payload status(15, 2, "x");
     if (!s.deliver(status.record(), NOTIFY_STATUS, why)) return fail(why);
-    s.destroy();
+    if (!s.destroy(why)) return fail(why);
     const std::vector<std::string>& sent = s.host.commands();
     if (s.host.asCount() == 0) return fail("no AS was sent at destruction");
     if (s.host.asCount() > 1) return fail("AS was sent " + std::to_string(s.host.asCount()) + " times");
@@ -187,7 +213,7 @@ check_outcome checkHostileRecords(const std::string& modulePath) {
             return fail("kind " + std::to_string(kind) + ": " + why);
         }
     }
-    s.destroy();
+    if (!s.destroy(why)) return fail(why);
     if (s.log.counts().problems != 0) return fail(firstProblem(s.log));
     return pass("a 1 MiB status text, bytes 1 to 255 in identifiers, 100,000 dots, kinds across the int range");
 }
@@ -230,9 +256,9 @@ check_outcome checkRandomStream(const std::string& modulePath, const check_optio
                 ok = s.deliver(pick(4) == 0 ? nullptr : text.data(), kind, why);
                 break;
         }
-        if (!ok) return fail("event " + std::to_string(i + 1) + ": " + why);
+        if (!ok) return fail("event " + std::to_string(i + 1) + " of the stream with seed " + std::to_string(options.seed) + ": " + why);
     }
-    s.destroy();
+    if (!s.destroy(why)) return fail(why);
     if (s.log.counts().problems != 0) return fail(firstProblem(s.log));
     if (s.host.outstanding() != 0) return fail(std::to_string(s.host.outstanding()) + " reply buffers outstanding");
     return pass(std::to_string(options.events) + " events with seed " + std::to_string(options.seed) +
@@ -260,10 +286,9 @@ check_outcome runCheckHere(const std::string& name, const std::string& modulePat
         else if (name == "hostile-records") outcome = checkHostileRecords(modulePath);
         else if (name == "random-stream") outcome = checkRandomStream(modulePath, options);
         else outcome = fail("no such check");
-    } catch (const std::bad_alloc&) {
-        outcome = fail("the module let std::bad_alloc escape");
-    } catch (...) {
-        outcome = fail("the module let an exception escape");
+    } catch (const std::exception& failure) {
+        // The module's calls are guarded: this is zorv-host's own failure.
+        outcome = fail(std::string("zorv-host could not run the check: ") + failure.what());
     }
     outcome.name = name;
     return outcome;

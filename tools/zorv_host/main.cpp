@@ -7,6 +7,12 @@
 //
 // Exit codes: 0 ok; 1 a check, an expectation or the host contract failed; 2 bad
 // usage, an unreadable or malformed input, or a module that cannot be loaded.
+//
+// On Windows the same sources make two hosts: zorv-host for modules built with GCC
+// (MinGW-w64), and, with ZORV_HOST_FOR_MSVC_ABI, the one for modules of the platform
+// compiler's ABI (msvc-abi/zorv-host.exe). Each refuses a module of the other ABI
+// before loading it, as it could neither catch what that module throws nor share its
+// C++ objects.
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
@@ -19,6 +25,10 @@
 #include "line_diff.h"
 #include "runner.h"
 #include "scenario.h"
+#include "trace.h"
+#if defined(_WIN32)
+#  include "module_abi.h"
+#endif
 #if ZORV_HOST_SERVE
 #  include "serve_command.h"
 #endif
@@ -48,6 +58,23 @@ std::string selfPath() {
     return length > 0 ? std::string(path, static_cast<std::size_t>(length)) : "zorv-host";
 #endif
 }
+
+// False, with the reason on stderr, for a module this host does not load.
+#if defined(_WIN32)
+bool hostable(const std::string& module) {
+#  if ZORV_HOST_FOR_MSVC_ABI
+    const module_abi hostAbi = module_abi::msvc;
+#  else
+    const module_abi hostAbi = module_abi::gcc;
+#  endif
+    const std::string refusal = refusalOfModule(module, hostAbi);
+    if (refusal.empty()) return true;
+    std::cerr << "zorv-host: " << refusal << "\n";
+    return false;
+}
+#else
+bool hostable(const std::string&) { return true; }
+#endif
 
 struct run_options {
     std::string module;
@@ -82,6 +109,7 @@ int run(const run_options& options) {
         return kBadInput;
     }
 
+    if (!hostable(options.module)) return kBadInput;
     const run_result result = runScenario(options.module, plan, options.scriptPath);
     if (!result.loaded) {
         std::cerr << "zorv-host: " << result.loadError << "\n";
@@ -122,6 +150,7 @@ struct check_settings {
 };
 
 int check(check_settings settings) {
+    if (!hostable(settings.module)) return kBadInput;
     if (!settings.seedGiven) settings.options.seed = std::random_device{}();
     const bool json = settings.format == "json";
     if (json) {
@@ -163,7 +192,8 @@ int checkOne(const std::string& name, const std::string& module, const check_opt
     SetUnhandledExceptionFilter(exitWithExceptionCode);
 #endif
     const check_outcome outcome = runCheckHere(name, module, options);
-    std::printf("%s %s\n", outcome.passed ? "pass" : "fail", outcome.reason.c_str());
+    // One line to the parent: a module's text may hold line breaks of its own.
+    std::printf("%s %s\n", outcome.passed ? "pass" : "fail", printable(outcome.reason).c_str());
     std::fflush(stdout);
     return kOk;
 }
@@ -232,7 +262,7 @@ int main(int argc, char** argv) {
     if (*runCommand) return run(runOptions);
     if (*checkCommand) return check(checkSettings);
 #if ZORV_HOST_SERVE
-    if (*serveCommand) return serve(serveOptions);
+    if (*serveCommand) return hostable(serveOptions.module) ? serve(serveOptions) : kBadInput;
 #endif
     return checkOne(oneName, oneModule, oneOptions);
 }

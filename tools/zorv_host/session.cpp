@@ -1,25 +1,12 @@
 #include "session.h"
 
 #include <cstdint>
-#include <new>
 
 #include "host_payloads.h"
+#include "module_call_guard.h"
+#include "notify_kind_names.h"
 
 namespace {
-
-const char* kindName(int kind) {
-    switch (kind) {
-        case NOTIFY_COMMAND: return "NOTIFY_COMMAND";
-        case NOTIFY_STATUS: return "NOTIFY_STATUS";
-        case NOTIFY_CONTROL: return "NOTIFY_CONTROL";
-        case NOTIFY_PARENT: return "NOTIFY_PARENT";
-        case NOTIFY_POINTER: return "NOTIFY_POINTER";
-        case NOTIFY_RELEASE: return "NOTIFY_RELEASE";
-        case NOTIFY_RECORD: return "NOTIFY_RECORD";
-        case NOTIFY_INTEGER: return "NOTIFY_INTEGER";
-        default: return "unknown kind";
-    }
-}
 
 void* integerPayload(int value) { return reinterpret_cast<void*>(static_cast<std::intptr_t>(value)); }
 
@@ -36,14 +23,27 @@ live_session::live_session(trace& log, const std::string& modulePath, std::strin
 
 live_session::~live_session() { destroyScript(); }
 
+template <class Call>
+bool live_session::callModule(const std::string& call, Call&& body) {
+    const module_call_outcome outcome = guardModuleCall(body);
+    if (outcome.returned()) return true;
+    if (!outcome.crashed()) {
+        host_.problem(describeModuleCall(call, outcome));
+        return false;
+    }
+    crashed_ = true;
+    script_ = nullptr;
+    module_.keepLoaded();
+    host_.problem(describeModuleCall(call, outcome) + "; the module is not called again");
+    return false;
+}
+
 void live_session::start() {
     if (!load_) return;
     log_.add(trace_kind::action, "load: load_zorv_client_script(host, \"" + scriptPath_ + "\")");
-    try {
-        script_ = load_(&host_, scriptPath_.c_str());
-    } catch (...) {
-        host_.problem("load_zorv_client_script ended with an exception");
-    }
+    zorv_client_callback* script = nullptr;
+    if (!callModule(ZORV_LOAD_FUNCTION_NAME, [&] { script = load_(&host_, scriptPath_.c_str()); })) return;
+    script_ = script;
     if (!script_ && log_.counts().problems == 0) host_.problem("load_zorv_client_script returned null");
 }
 
@@ -66,15 +66,7 @@ void live_session::deliver(void* payload, int kind, const std::string& descripti
     ++log_.counts().events;
     log_.add(trace_kind::event, description + " (" + kindName(kind) + ")");
     char* reply = nullptr;
-    try {
-        reply = script_->notify(payload, kind);
-    } catch (const std::bad_alloc&) {
-        host_.problem("notify ended with std::bad_alloc");
-        return;
-    } catch (...) {
-        host_.problem("notify ended with an exception");
-        return;
-    }
+    if (!callModule(notifyCallName(kind), [&] { reply = script_->notify(payload, kind); })) return;
     if (!reply) return;
     if (kind != NOTIFY_PARENT) {
         host_.problem("notify returned a buffer for " + std::string(kindName(kind)) + "; it is not handed back");
@@ -82,7 +74,7 @@ void live_session::deliver(void* payload, int kind, const std::string& descripti
     }
     ++log_.counts().scriptBuffers;
     log_.add(trace_kind::result, "\"" + std::string(reply) + "\"");
-    script_->notify(reply, NOTIFY_RELEASE);
+    if (!callModule(notifyCallName(NOTIFY_RELEASE), [&] { script_->notify(reply, NOTIFY_RELEASE); })) return;
     log_.add(trace_kind::release, "reply handed back (NOTIFY_RELEASE)");
 }
 
@@ -105,12 +97,14 @@ void live_session::expect(const scenario_action& action) {
 void live_session::destroyScript() {
     if (!script_) return;
     log_.add(trace_kind::action, "unload: destroy the script");
-    zorv_destroy(script_);
+    zorv_client_callback* script = script_;
     script_ = nullptr;
+    callModule("the script's destructor", [script] { zorv_destroy(script); });
     host_.markDestroyed();
 }
 
 void live_session::take(const scenario_action& action) {
+    if (crashed_) return;
     if (action.kind == action_kind::expect || action.kind == action_kind::expectNone) {
         expect(action);
         return;
@@ -173,6 +167,7 @@ void live_session::finish() {
         beginAction();
         destroyScript();
     }
+    if (crashed_) return;  // AS and the buffers a crashed module never got to are not held against it
     if (host_.asCount() != 1) host_.problem("the script sent AS " + std::to_string(host_.asCount()) + " times");
     if (host_.outstanding() != 0) {
         host_.problem(std::to_string(host_.outstanding()) + " reply buffers were never handed back");

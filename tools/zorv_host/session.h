@@ -3,6 +3,10 @@
 // plays a whole scenario through it; zorv-host serve feeds it what a person does on
 // the page, so both see the same exchange for the same actions.
 //
+// Every call into the module goes through the guard (module_call_guard.h): an
+// exception out of it is a problem and the session goes on; after a crash the module
+// is not called again (not even its destructor) and the session takes no more actions.
+//
 // Not thread-safe: one call at a time, which is also what the module expects.
 #pragma once
 
@@ -33,7 +37,8 @@ public:
     // One action of a scenario, expectations included; events need a script.
     void take(const scenario_action& action);
     bool scriptAlive() const { return script_ != nullptr; }
-    // Destroys the script if it lives; then checks AS and the reply buffers.
+    // Destroys the script if it lives; then checks AS and the reply buffers (unless the
+    // module crashed).
     void finish();
 
     simulated_host& host() { return host_; }
@@ -46,6 +51,10 @@ private:
     void deliver(void* payload, int kind, const std::string& description);
     void expect(const scenario_action& action);
     void destroyScript();
+    // Runs body() as the call named `call`; false, with the problem in the trace, when
+    // it did not return.
+    template <class Call>
+    bool callModule(const std::string& call, Call&& body);
 
     trace& log_;
     zorv_module module_;
@@ -59,4 +68,5 @@ private:
     std::size_t recentPosition_ = 0;
     bool taken_ = false;
     bool finished_ = false;
+    bool crashed_ = false;
 };

@@ -1,6 +1,7 @@
 #include "simulated_host.h"
 
 #include <cstring>
+#include <exception>
 
 simulated_host::~simulated_host() {
     for (auto& entry : outstanding_) delete[] entry.first;
@@ -29,7 +30,16 @@ std::vector<std::string> simulated_host::takeRecentCommands() {
     return recent;
 }
 
-char* simulated_host::notify(void* payload, int kind) {
+char* simulated_host::notify(void* payload, int kind) noexcept {
+    try {
+        return take(payload, kind);
+    } catch (const std::exception& failure) {
+        problem(std::string("the host could not take the call: ") + failure.what());
+        return nullptr;
+    }
+}
+
+char* simulated_host::take(void* payload, int kind) {
     if (kind == NOTIFY_RELEASE) {
         char* buffer = static_cast<char*>(payload);
         const auto found = outstanding_.find(buffer);

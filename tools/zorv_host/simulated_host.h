@@ -2,7 +2,9 @@
 // host_state, answers TG, XI and PS from that state, and keeps account of every
 // reply buffer: each is a fresh allocation of length + 1 bytes that must come back
 // exactly once (PS replies must never come back). Everything goes into the trace;
-// breaches of the contract are counted as problems.
+// breaches of the contract are counted as problems. notify lets no exception out into
+// the module that called it (a module of another ABI could not unwind it): a failure
+// of the host's own is a problem too.
 #pragma once
 
 #include <map>
@@ -21,7 +23,7 @@ public:
     ~simulated_host();
 
     void* scalarDeletingDestructor(unsigned flags) override;
-    char* notify(void* payload, int kind) override;
+    char* notify(void* payload, int kind) noexcept override;
 
     host_state& state() { return state_; }
     const std::vector<std::string>& commands() const { return commands_; }
@@ -38,6 +40,8 @@ public:
     void problem(const std::string& what);
 
 private:
+    char* take(void* payload, int kind);
+
     struct buffer_record {
         int number;
         bool expectedBack;
