@@ -13,9 +13,13 @@
 #
 # The module has no "lib" prefix and exports load_zorv_client_script and nothing
 # else; a module without that function fails to link. On Windows it carries a version
-# block made from the arguments, no TLS directory (so that DisableThreadLibraryCalls in
-# its entry succeeds), and the string library and the GCC runtime DLLs are copied
-# beside it, so that its folder runs as it is. The target property
+# block made from the arguments and no TLS directory (so that DisableThreadLibraryCalls
+# in its entry succeeds), and the string library is copied beside it (with GCC also
+# the GCC runtime DLLs), so that its folder runs as it is. The options are those of
+# the toolchain: GNU ld's with MinGW-w64; with the platform compiler's (MSVC is true:
+# cl, clang-cl) or clang targeting its ABI, only what CMake gives every such linker
+# (/DEF for the export list, the resource compiler for the version block); the
+# signature marker keeps itself through the linker's /include. The target property
 # ZORV_MODULE_VERSION holds VERSION.
 #
 # Tests, for CTest (under the cross-compiling emulator when cross-compiling):
@@ -122,8 +126,16 @@ function(_zorv_module_tests target scenarios)
   if(CMAKE_CROSSCOMPILING)
     set(run ${CMAKE_CROSSCOMPILING_EMULATOR})
   endif()
-  if(WIN32)
+  if(WIN32 AND CMAKE_OBJDUMP)
     set(listing ${CMAKE_OBJDUMP} -p)
+  elseif(WIN32)
+    # The platform's own tools read the export table with dumpbin.
+    find_program(ZORV_DUMPBIN NAMES dumpbin llvm-objdump REQUIRED)
+    if(ZORV_DUMPBIN MATCHES "dumpbin")
+      set(listing ${ZORV_DUMPBIN} /exports)
+    else()
+      set(listing ${ZORV_DUMPBIN} -p)
+    endif()
   else()
     set(listing ${CMAKE_NM} -D --defined-only)
   endif()

@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
-# The SDK as an author outside this tree meets it, each step with the example script
-# examples/alarm_panel (built, then its CTest tests: export, zorv-host check, golden
-# traces; the Windows ones under Wine):
-#   installed   cmake --install of the native and of the mingw-i686 build into a prefix
+# The SDK as an author outside this tree meets it, for each of its three targets
+# (msvc: 32-bit Windows in the platform compiler's ABI, for the real host; mingw:
+# 32-bit Windows with GCC; native: Linux). Each step builds the example script
+# examples/alarm_panel, then runs its CTest tests (export, zorv-host check, golden
+# traces; the Windows ones under Wine), and for Windows checks the module's image:
+#   installed   the SDKs of scripts/sdk.sh installed into prefixes; the msvc SDK with
+#               each of its toolchains (clang, clang-cl)
 #   subproject  beside this repository added with add_subdirectory
 #   archive     the SDK archives of scripts/package.sh unpacked into empty folders
+#   mismatch    an SDK asked for by a compiler of another ABI is refused, by name
+#   std         a script of the msvc ABI using the C++ standard library, whose escaping
+#               std::runtime_error zorv-host check names
 # and, last, the script of README's "Write your own script", built and played by its
-# own commands against the installed native SDK, then built for Windows and checked
-# under Wine against the installed Windows SDK.
+# own commands: for the real host against the installed msvc SDK, for the desk against
+# the native one, and for hosts built with GCC against the mingw one.
 # Everything happens under build/consumers, made anew on every run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,24 +23,47 @@ rm -rf "$work"
 mkdir -p "$work"
 
 archives=$(scripts/package.sh)
+for target in msvc-abi mingw-i686 native; do
+  scripts/sdk.sh "$target" --prefix "$work/prefix-$target" >/dev/null 2>&1
+done
 
-# example NAME [CONFIGURE ARGUMENTS...]: configures, builds and tests the example.
-example() {
-  local name=$1
-  shift
-  echo "=== consumers: $name"
-  cmake -S examples/alarm_panel -B "$work/$name" -G Ninja "$@" >"$work/$name.configure.log" ||
-    { cat "$work/$name.configure.log"; return 1; }
-  cmake --build "$work/$name"
-  ctest --test-dir "$work/$name" --output-on-failure
+toolchain() {  # toolchain PREFIX msvc|clang-cl|mingw
+  local folder=$1/lib/cmake/ZorvScript
+  case "$2" in
+    msvc) echo "-DCMAKE_TOOLCHAIN_FILE=$folder/toolchain-msvc-abi.cmake" ;;
+    clang-cl) echo "-DCMAKE_TOOLCHAIN_FILE=$folder/toolchain-msvc-abi-clang-cl.cmake" ;;
+    mingw) echo "-DCMAKE_TOOLCHAIN_FILE=$folder/toolchain-mingw-i686.cmake" ;;
+  esac
 }
-windows_toolchain() { echo "-DCMAKE_TOOLCHAIN_FILE=$1/lib/cmake/ZorvScript/toolchain-mingw-i686.cmake"; }
 
-cmake --install build/native --prefix "$work/prefix-native" >/dev/null
-example installed-native -DCMAKE_PREFIX_PATH="$work/prefix-native"
+# check_image FILE msvc|gnu VERSION DESCRIPTION: the module's image as an author's must be.
+check_image() {
+  cmake -DTOOL=i686-w64-mingw32-objdump -DFILE="$1" -DABI="$2" -DVERSION="$3" "-DDESCRIPTION=$4" \
+    -P "$root/tests/sdk/check_module_image.cmake"
+}
 
-cmake --install build/mingw-i686 --prefix "$work/prefix-windows" >/dev/null
-example installed-windows "$(windows_toolchain "$work/prefix-windows")" -DCMAKE_PREFIX_PATH="$work/prefix-windows"
+# example NAME PREFIX native|msvc|clang-cl|mingw: configures, builds and tests the example.
+example() {
+  local name=$1 prefix=$2 kind=$3
+  local build=$work/$name
+  echo "=== consumers: $name"
+  local args=(-DCMAKE_PREFIX_PATH="$prefix")
+  [ "$kind" = native ] || args+=("$(toolchain "$prefix" "$kind")")
+  cmake -S examples/alarm_panel -B "$build" -G Ninja "${args[@]}" >"$build.configure.log" 2>&1 ||
+    { cat "$build.configure.log"; return 1; }
+  cmake --build "$build"
+  [ "$kind" = native ] || "$build/wine-run.sh" cmd /c exit >/dev/null
+  ctest --test-dir "$build" --output-on-failure
+  case "$kind" in
+    msvc | clang-cl) check_image "$build/alarm_panel.dll" msvc 1.2.0.0 "Alarm panel script" ;;
+    mingw) check_image "$build/alarm_panel.dll" gnu 1.2.0.0 "Alarm panel script" ;;
+  esac
+}
+
+example installed-native "$work/prefix-native" native
+example installed-msvc "$work/prefix-msvc-abi" msvc
+example installed-msvc-clang-cl "$work/prefix-msvc-abi" clang-cl
+example installed-mingw "$work/prefix-mingw-i686" mingw
 
 echo "=== consumers: subproject"
 cmake -S tests/sdk/subproject -B "$work/subproject" -G Ninja >"$work/subproject.configure.log" ||
@@ -44,7 +73,8 @@ ctest --test-dir "$work/subproject" --output-on-failure -R '^alarm_panel\.'
 
 for archive in $archives; do
   case "$archive" in
-    *.zip) kind=windows ;;
+    *-win32-msvc.zip) kind=msvc ;;
+    *-win32-mingw.zip) kind=mingw ;;
     *.tar.gz) kind=native ;;
     *) echo "test-consumers: unknown archive $archive" >&2; exit 1 ;;
   esac
@@ -52,27 +82,51 @@ for archive in $archives; do
   mkdir "$unpacked"
   (cd "$unpacked" && cmake -E tar xf "$archive")
   sdk=$(find "$unpacked" -mindepth 1 -maxdepth 1 -type d)
-  if [ "$kind" = windows ]; then
-    example "archive-$kind" "$(windows_toolchain "$sdk")" -DCMAKE_PREFIX_PATH="$sdk"
-  else
-    example "archive-$kind" -DCMAKE_PREFIX_PATH="$sdk"
-  fi
+  example "archive-$kind" "$sdk" "$kind"
 done
+
+echo "=== consumers: mismatch"
+# refused NAME PREFIX EXPECTED [ARGS...]: configuring the example fails, naming EXPECTED.
+refused() {
+  local name=$1 prefix=$2 expected=$3
+  shift 3
+  if cmake -S examples/alarm_panel -B "$work/mismatch-$name" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" "$@" \
+       >"$work/mismatch-$name.log" 2>&1; then
+    echo "test-consumers: $name was configured; the SDK should have refused it"; exit 1
+  fi
+  if ! tr -s ' \n' '  ' <"$work/mismatch-$name.log" | grep -q "$expected"; then
+    cat "$work/mismatch-$name.log"; echo "test-consumers: $name failed without naming '$expected'"; exit 1
+  fi
+  echo "$name: refused, naming '$expected'"
+}
+refused msvc-sdk-with-gcc "$work/prefix-msvc-abi" \
+  "is the SDK for 32-bit Windows modules in the platform compiler's ABI (MSVC), for the real host, but this project's compiler is GNU" \
+  "$(toolchain "$work/prefix-mingw-i686" mingw)"
+refused mingw-sdk-with-clang "$work/prefix-mingw-i686" \
+  "is the SDK for 32-bit Windows modules built with GCC (MinGW-w64), for hosts built with GCC, but this project's compiler is Clang .* in the platform compiler's ABI (MSVC)" \
+  "$(toolchain "$work/prefix-msvc-abi" msvc)"
+refused native-sdk-for-windows "$work/prefix-native" "It needs a 64-bit compiler for Linux" \
+  "$(toolchain "$work/prefix-mingw-i686" mingw)"
+refused msvc-sdk-natively "$work/prefix-msvc-abi" "this project's compiler is GNU .* for Linux, 64-bit"
+
 echo "=== consumers: the README's own script"
 readme=$work/readme-script
 mkdir -p "$readme"
-# The section's code blocks, in order: the install command, CMakeLists.txt, the script,
-# the build-and-play commands.
+# The section's code blocks, in order: the SDK's build, CMakeLists.txt, the script, the
+# build-and-play commands for the real host, for the desk, and for hosts built with GCC.
 awk '/^## Write your own script/ { on = 1; next } /^## / { on = 0 }
      on && /^```/ { if (inside) { inside = 0; n++ } else inside = 1; next }
      on && inside { print > (dir "/block" n) }' n=0 dir="$readme" README.md
 mv "$readme/block1" "$readme/CMakeLists.txt"
 mv "$readme/block2" "$readme/my_panel.cpp"
-played=$(cd "$readme" && sed "s|~/zorv|$work/prefix-native|g" block3 | bash -e)
-echo "$played"
-grep -qx "\-> IW 6 'hi' 1 0" <<<"$played" || { echo "test-consumers: the README's script did not write to device 6"; exit 1; }
-cmake -S "$readme" -B "$readme/build-windows" -G Ninja "$(windows_toolchain "$work/prefix-windows")" \
-  -DCMAKE_PREFIX_PATH="$work/prefix-windows" >/dev/null
-cmake --build "$readme/build-windows"
-(cd "$readme/build-windows" && ./wine-run.sh "$work/prefix-windows/bin/zorv-host.exe" check my_panel.dll)
+# The commands with ~ as a folder of this run.
+commands() { sed -e "s|~/|$work/home/|g" "$readme/$1"; }
+(cd "$root" && commands block0 | bash -e)
+for block in block3 block4 block5; do
+  played=$(cd "$readme" && rm -rf build && commands "$block" | bash -e 2>&1) ||
+    { echo "$played"; echo "test-consumers: README's $block failed"; exit 1; }
+  echo "$played"
+  grep -q "^-> IW 6 'hi' 1 0$" <<<"$played" ||
+    { echo "test-consumers: README's script did not write to device 6 in $block"; exit 1; }
+done
 echo "=== consumers: all passed"
