@@ -8,7 +8,8 @@
 #               each of its toolchains (clang, clang-cl)
 #   subproject  beside this repository added with add_subdirectory
 #   archive     the SDK archives of scripts/package.sh unpacked into empty folders
-#   mismatch    an SDK asked for by a compiler of another ABI is refused, by name
+#   mismatch    an SDK asked for by a compiler of another ABI is refused, by name, and
+#               each Windows SDK's zorv-host refuses a module of the other ABI
 #   std         a script of the msvc ABI using the C++ standard library, whose escaping
 #               std::runtime_error zorv-host check names
 # and, last, the script of README's "Write your own script", built and played by its
@@ -85,6 +86,23 @@ for archive in $archives; do
   example "archive-$kind" "$sdk" "$kind"
 done
 
+# std PREFIX KIND: the scripts that use the C++ standard library, built and tested.
+std_script() {
+  local build=$work/std-$2
+  echo "=== consumers: std ($2)"
+  local args=(-DCMAKE_PREFIX_PATH="$1")
+  [ "$2" = native ] || args+=("$(toolchain "$1" "$2")")
+  cmake -S tests/sdk/std_script -B "$build" -G Ninja "${args[@]}" >"$build.configure.log" 2>&1 ||
+    { cat "$build.configure.log"; return 1; }
+  cmake --build "$build"
+  [ "$2" = native ] || "$build/wine-run.sh" cmd /c exit >/dev/null
+  ctest --test-dir "$build" --output-on-failure -V -R boom_panel.check | grep -E "FAIL|passed"
+  ctest --test-dir "$build" --output-on-failure
+}
+std_script "$work/prefix-msvc-abi" msvc
+std_script "$work/prefix-msvc-abi" clang-cl
+std_script "$work/prefix-native" native
+
 echo "=== consumers: mismatch"
 # refused NAME PREFIX EXPECTED [ARGS...]: configuring the example fails, naming EXPECTED.
 refused() {
@@ -108,6 +126,17 @@ refused mingw-sdk-with-clang "$work/prefix-mingw-i686" \
 refused native-sdk-for-windows "$work/prefix-native" "It needs a 64-bit compiler for Linux" \
   "$(toolchain "$work/prefix-mingw-i686" mingw)"
 refused msvc-sdk-natively "$work/prefix-msvc-abi" "this project's compiler is GNU .* for Linux, 64-bit"
+# host_refuses MODULE-BUILD HOST-PREFIX EXPECTED: that SDK's zorv-host check refuses the module.
+host_refuses() {
+  local said
+  if said=$(cd "$work/$1" && ./wine-run.sh "$2/bin/zorv-host.exe" check alarm_panel.dll 2>&1); then
+    echo "$said"; echo "test-consumers: $2's zorv-host checked $1's module of the other ABI"; exit 1
+  fi
+  grep -q "$3" <<<"$said" || { echo "$said"; echo "test-consumers: the refusal does not name '$3'"; exit 1; }
+  echo "zorv-host of $(basename "$2") refuses $1's module: $said"
+}
+host_refuses installed-msvc "$work/prefix-mingw-i686"   "is built for hosts of the platform compiler's ABI (MSVC): it imports the C++ runtime of ucrtbase.dll"
+host_refuses installed-mingw "$work/prefix-msvc-abi"   "is built for hosts of GCC (MinGW-w64): it imports libgcc_s_dw2-1.dll, libstdc++-6.dll"
 
 echo "=== consumers: the README's own script"
 readme=$work/readme-script

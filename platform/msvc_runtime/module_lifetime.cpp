@@ -34,6 +34,7 @@ extern "C" int __cdecl atexit(_PVFV function) {
 namespace zorv_runtime {
 
 bool startModule() noexcept {
+    initialiseSecurityCookie();
     if (_initialize_onexit_table(&moduleExitList) != 0) return false;
     _initterm(zorv_constructors_begin, zorv_constructors_end);
     return true;

@@ -4,7 +4,11 @@
 
 namespace zorv_runtime {
 
-// Runs the global constructors; false when the atexit list could not be made.
+// Sets the stack buffer check's cookie; first thing at start-up, before any code of
+// the module's own.
+void initialiseSecurityCookie() noexcept;
+// Sets the cookie, then runs the global constructors; false when the atexit list could
+// not be made.
 bool startModule() noexcept;
 // Runs the atexit list, latest first, and frees it.
 void stopModule() noexcept;
