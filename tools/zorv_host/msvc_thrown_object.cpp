@@ -1,5 +1,6 @@
 #include "msvc_thrown_object.h"
 
+#include <cstddef>
 #include <cstring>
 
 #if !defined(__i386__)
@@ -57,6 +58,16 @@ struct throw_info {
     const void* forwardCompatibility;
     const catchable_type_array* catchableTypes;
 };
+
+// The platform compiler's layouts on 32-bit x86, as its runtime reads them.
+static_assert(sizeof(type_descriptor) == 8, "a type descriptor's name follows its two words");
+static_assert(sizeof(member_displacement) == 12 && sizeof(catchable_type) == 28, "CatchableType is 28 bytes");
+static_assert(offsetof(catchable_type, type) == 4 && offsetof(catchable_type, displacement) == 8 &&
+                  offsetof(catchable_type, size) == 20 && offsetof(catchable_type, copy) == 24,
+              "CatchableType: properties, type, displacement, size, copy function");
+static_assert(sizeof(catchable_type_array) == 4, "the catchable types follow the count");
+static_assert(sizeof(throw_info) == 16 && offsetof(throw_info, unwind) == 4 && offsetof(throw_info, catchableTypes) == 12,
+              "ThrowInfo: attributes, destructor, forward compatibility, catchable types");
 
 const throw_info* throwInfoOf(const std::uintptr_t* parameters, std::uint32_t count) {
     if (count != 3) return nullptr;

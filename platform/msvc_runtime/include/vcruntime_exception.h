@@ -41,6 +41,9 @@ private:
     __std_exception_data _Data;
 };
 
+// The platform's layout, which hosts of its ABI read (12 bytes on 32-bit targets).
+static_assert(sizeof(exception) == 3 * sizeof(void*), "std::exception: a table pointer, the message, whether it is owned");
+
 class bad_exception : public exception {
 public:
     bad_exception() noexcept : exception("bad exception", 1) {}

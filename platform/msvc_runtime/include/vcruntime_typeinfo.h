@@ -47,6 +47,10 @@ private:
     mutable __std_type_info_data _Data;
 };
 
+// The platform's layout, which hosts of its ABI read: a table pointer, then the names.
+static_assert(sizeof(__std_type_info_data) == 2 * sizeof(void*) && sizeof(type_info) == 3 * sizeof(void*),
+              "type_info: a table pointer, the undecorated name's pointer, then the decorated name");
+
 namespace std {
 
 using ::type_info;
