@@ -9,7 +9,7 @@
 #
 # Sets ZORV_MSVC_ABI, ZORV_MSVC_ABI_SYSTEM_INCLUDES (the list of system header folders,
 # in search order) and ZORV_MSVC_ABI_DEFINES; the toolchain file spells them in its
-# compiler's syntax.
+# compiler's syntax with zorv_msvc_abi_flags.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(ZORV_MSVC_ABI ON)
@@ -45,3 +45,14 @@ set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 set(CMAKE_MSVC_RUNTIME_LIBRARY "")
 set(CMAKE_C_STANDARD_LIBRARIES "${ZORV_WINE_LIBRARIES}/libucrtbase.a ${ZORV_WINE_LIBRARIES}/libkernel32.a")
 set(CMAKE_CXX_STANDARD_LIBRARIES "${CMAKE_C_STANDARD_LIBRARIES}")
+
+# zorv_msvc_abi_flags(<include option> <define option> <out-var>): the system header
+# folders and the definitions above as one command line, each folder after
+# <include option> ("-isystem ", "-imsvc ") and each definition after <define option>.
+function(zorv_msvc_abi_flags include_option define_option out_var)
+  list(TRANSFORM ZORV_MSVC_ABI_SYSTEM_INCLUDES PREPEND "${include_option}" OUTPUT_VARIABLE includes)
+  list(TRANSFORM ZORV_MSVC_ABI_DEFINES PREPEND "${define_option}" OUTPUT_VARIABLE defines)
+  list(JOIN defines " " defines)
+  list(JOIN includes " " includes)
+  set(${out_var} "${defines} ${includes}" PARENT_SCOPE)
+endfunction()

@@ -14,13 +14,10 @@ set(CMAKE_LINKER lld-link-14)
 set(CMAKE_AR llvm-lib-14)
 set(CMAKE_MT llvm-mt-14)
 
-list(TRANSFORM ZORV_MSVC_ABI_SYSTEM_INCLUDES PREPEND "-imsvc " OUTPUT_VARIABLE zorv_includes)
-list(TRANSFORM ZORV_MSVC_ABI_DEFINES PREPEND "/D" OUTPUT_VARIABLE zorv_defines)
-list(JOIN zorv_includes " " zorv_includes)
-list(JOIN zorv_defines " " zorv_defines)
+zorv_msvc_abi_flags("-imsvc " "/D" zorv_system)
 # SSE2, the platform compiler's default for 32-bit code; libc++'s headers in place of
 # the platform's C++ library.
-set(CMAKE_C_FLAGS_INIT "/arch:SSE2 /clang:-nostdinc++ ${zorv_defines} ${zorv_includes}")
+set(CMAKE_C_FLAGS_INIT "/arch:SSE2 /clang:-nostdinc++ ${zorv_system}")
 set(CMAKE_CXX_FLAGS_INIT "${CMAKE_C_FLAGS_INIT}")
 # No default libraries (the objects name the platform's), no SafeSEH table (Wine's
 # import libraries have none) and no manifest.

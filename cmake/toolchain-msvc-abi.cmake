@@ -11,12 +11,9 @@ set(CMAKE_RC_COMPILER llvm-rc-14)
 set(CMAKE_LINKER lld-link-14)
 set(CMAKE_AR llvm-ar-14)
 
-list(TRANSFORM ZORV_MSVC_ABI_SYSTEM_INCLUDES PREPEND "-isystem " OUTPUT_VARIABLE zorv_includes)
-list(TRANSFORM ZORV_MSVC_ABI_DEFINES PREPEND "-D" OUTPUT_VARIABLE zorv_defines)
-list(JOIN zorv_includes " " zorv_includes)
-list(JOIN zorv_defines " " zorv_defines)
+zorv_msvc_abi_flags("-isystem " "-D" zorv_system)
 # SSE2, as the platform's own compiler assumes by default for 32-bit code.
-set(CMAKE_C_FLAGS_INIT "-msse2 -nostdinc++ ${zorv_defines} ${zorv_includes}")
+set(CMAKE_C_FLAGS_INIT "-msse2 -nostdinc++ ${zorv_system}")
 set(CMAKE_CXX_FLAGS_INIT "${CMAKE_C_FLAGS_INIT}")
 # Link with lld-link, no default libraries (the compiler names the platform's), and no
 # SafeSEH table: Wine's import libraries have none. The compile flags that reach the
