@@ -126,17 +126,26 @@ refused mingw-sdk-with-clang "$work/prefix-mingw-i686" \
 refused native-sdk-for-windows "$work/prefix-native" "It needs a 64-bit compiler for Linux" \
   "$(toolchain "$work/prefix-mingw-i686" mingw)"
 refused msvc-sdk-natively "$work/prefix-msvc-abi" "this project's compiler is GNU .* for Linux, 64-bit"
-# host_refuses MODULE-BUILD HOST-PREFIX EXPECTED: that SDK's zorv-host check refuses the module.
+# host_refuses MODULE-BUILD HOST-PREFIX EXPECTED...: that SDK's zorv-host check refuses
+# the module, naming each EXPECTED (the imports come in the module's own order).
 host_refuses() {
-  local said
-  if said=$(cd "$work/$1" && ./wine-run.sh "$2/bin/zorv-host.exe" check alarm_panel.dll 2>&1); then
-    echo "$said"; echo "test-consumers: $2's zorv-host checked $1's module of the other ABI"; exit 1
+  local build=$1 host=$2 said
+  shift 2
+  if said=$(cd "$work/$build" && ./wine-run.sh "$host/bin/zorv-host.exe" check alarm_panel.dll 2>&1); then
+    echo "$said"; echo "test-consumers: $host's zorv-host checked $build's module of the other ABI"; exit 1
   fi
-  grep -q "$3" <<<"$said" || { echo "$said"; echo "test-consumers: the refusal does not name '$3'"; exit 1; }
-  echo "zorv-host of $(basename "$2") refuses $1's module: $said"
+  for expected in "$@"; do
+    grep -qF "$expected" <<<"$said" || { echo "$said"; echo "test-consumers: the refusal does not name '$expected'"; exit 1; }
+  done
+  echo "zorv-host of $(basename "$host") refuses $build's module: $said"
 }
-host_refuses installed-msvc "$work/prefix-mingw-i686"   "is built for hosts of the platform compiler's ABI (MSVC): it imports the C++ runtime of ucrtbase.dll"
-host_refuses installed-mingw "$work/prefix-msvc-abi"   "is built for hosts of GCC (MinGW-w64): it imports libgcc_s_dw2-1.dll, libstdc++-6.dll"
+host_refuses installed-msvc "$work/prefix-mingw-i686" \
+  "alarm_panel.dll is built for hosts of the platform compiler's ABI (MSVC): it imports" \
+  "the C++ runtime of ucrtbase.dll (_CxxThrowException" "?-decorated names from zorv_string.dll" \
+  "this zorv-host is the host of GCC (MinGW-w64)"
+host_refuses installed-mingw "$work/prefix-msvc-abi" \
+  "alarm_panel.dll is built for hosts of GCC (MinGW-w64): it imports" "libgcc_s_dw2-1.dll" "libstdc++-6.dll" \
+  "GCC-mangled names from zorv_string.dll" "this zorv-host is the host of the platform compiler's ABI (MSVC)"
 
 echo "=== consumers: the README's own script"
 readme=$work/readme-script
