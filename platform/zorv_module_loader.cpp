@@ -28,7 +28,11 @@ HMODULE load(const std::string& path) {
     char full[MAX_PATH];
     const DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
     if (length == 0 || length >= sizeof full) return LoadLibraryA(path.c_str());
-    return LoadLibraryExA(full, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    HMODULE module = LoadLibraryExA(full, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    // That order leaves out the host's own folder, where the module's imports (the string
+    // library, the compiler's runtime) may sit instead: then the usual order, which has it.
+    if (!module && GetLastError() == ERROR_MOD_NOT_FOUND) module = LoadLibraryA(full);
+    return module;
 }
 
 }  // namespace

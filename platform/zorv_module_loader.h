@@ -1,6 +1,7 @@
 // zorv_module: a loaded script module, for hosts. Loads with LoadLibrary on Windows
 // (a path with a folder part with LoadLibraryEx and LOAD_WITH_ALTERED_SEARCH_PATH, so
-// that the DLLs it imports are looked for in its own folder first) and dlopen
+// that the DLLs it imports are looked for in its own folder first, and then, if that
+// finds them nowhere, in the usual order, the host's own folder included) and dlopen
 // elsewhere, finds the export by its plain name, and unloads on destruction. A failed
 // load leaves the object closed, with the reason in error(): "cannot load PATH: "
 // and the system's message.

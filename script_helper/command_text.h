@@ -64,7 +64,7 @@ public:
 
     // Throws std::bad_alloc when the heap block cannot be had; nothing is kept then.
     template <typename... Pieces>
-    explicit composed_command(const Pieces&... pieces) : text_(area_), length_(0) {
+    explicit composed_command(const Pieces&... pieces) : text_(area_) {
         using namespace command_text_detail;
         unsigned int total = 0;
         ((total = addLength(total, lengthOf(pieces))), ...);
@@ -72,7 +72,6 @@ public:
         char* cursor = text_;
         ((cursor = put(cursor, pieces)), ...);
         *cursor = '\0';
-        length_ = total;
     }
     ~composed_command() {
         if (text_ != area_) delete[] text_;
@@ -81,10 +80,8 @@ public:
     composed_command& operator=(const composed_command&) = delete;
 
     const char* c_str() const noexcept { return text_; }
-    unsigned int length() const noexcept { return length_; }
 
 private:
     char* text_;
-    unsigned int length_;
     char area_[kStackArea];
 };

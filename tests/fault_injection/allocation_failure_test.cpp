@@ -5,6 +5,7 @@
 // default output here: a capture would allocate inside the calls it watches.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -14,9 +15,9 @@
 #include "allocation_faults.h"
 #include "command_text.h"
 #include "host_payloads.h"
-#include "local_parsed_command.h"
 #include "panel_script.h"
 #include "quiet_host.h"
+#include <zorv/zorv_stringlist.h>
 
 extern "C" zorv_client_callback* load_zorv_client_script(zorv_client_callback* host, const char* path);
 
@@ -191,23 +192,197 @@ long allocationsOfASecondCall(const std::function<void()>& call) {
     return allocation_faults::madeSinceArming();
 }
 
-TEST(AllocationFailure, CommandsUpToTheStackAreaAllocateNothing) {
+// A command of up to 511 characters is composed on the stack; one of 512 takes a block.
+TEST(AllocationFailure, CommandsOfUpTo511CharactersAllocateNothing) {
     quiet_host host(nullptr, nullptr);
     PanelScript script(&host, "");
-    const zorv_string property("text"), panel("1"), control("121");
-    // TP 'text=VALUE' '1' '121' is 20 characters and the value.
-    const unsigned int frame = 20;
-    const unsigned int longest = composed_command::kStackArea - 1;
-    const zorv_string fits(std::string(longest - frame, 'v').c_str());
-    const zorv_string over(std::string(longest - frame + 1, 'v').c_str());
-    allocation_faults::disarm();
-    script.textPut(property, fits, panel, control);
-    EXPECT_EQ(allocation_faults::madeSinceArming(), 0);
-    EXPECT_EQ(std::strlen(host.lastCommand()), longest);
-    allocation_faults::disarm();
-    script.textPut(property, over, panel, control);
-    EXPECT_EQ(allocation_faults::madeSinceArming(), 1);
-    EXPECT_EQ(std::strlen(host.lastCommand()), longest + 1);
+    const zorv_string property("text"), panel("1"), control("121"), none;
+    struct row {
+        const char* command;
+        unsigned int frame;  // the command's characters around its variable text
+        std::function<void(const zorv_string& text)> send;
+    };
+    const row rows[] = {
+        // PS '1' 'FILE'
+        {"PS", 9, [&](const zorv_string& file) { script.panelShow(panel, file, none); }},
+        // TP 'text=VALUE' '1' '121'
+        {"TP", 20, [&](const zorv_string& value) { script.textPut(property, value, panel, control); }},
+    };
+    for (const row& r : rows) {
+        for (unsigned int length : {511u, 512u}) {
+            const zorv_string text(std::string(length - r.frame, 'v').c_str());
+            allocation_faults::disarm();
+            r.send(text);
+            EXPECT_EQ(allocation_faults::madeSinceArming(), length == 511u ? 0 : 1) << r.command << " of " << length;
+            EXPECT_EQ(std::strlen(host.lastCommand()), length) << r.command;
+            EXPECT_EQ(std::strncmp(host.lastCommand(), r.command, 2), 0) << r.command;
+        }
+    }
+}
+
+// Composes a command and hands its text on, as a builder does, so that composing it
+// cannot be left out as unused.
+const char* volatile composedText = nullptr;
+template <typename... Pieces>
+void compose(const Pieces&... pieces) {
+    const composed_command command(pieces...);
+    composedText = command.c_str();
+}
+
+// The longest command is UINT_MAX - 1 characters, so that it and its NUL fit an
+// unsigned int: one up to that is attempted with one request of length + 1 bytes
+// (refused here), a longer one is refused before any request.
+TEST(AllocationFailure, TheLongestCommandIsAttemptedAndLongerOnesAreNot) {
+    static const char piece[] = "p";
+    const unsigned int longest = UINT_MAX - 1;
+    const unsigned int half = longest / 2;
+    struct row {
+        const char* how;
+        std::function<void()> compose;
+        bool attempted;
+    };
+    const row rows[] = {
+        {"one piece", [&] { compose(text_piece(piece, longest)); }, true},
+        {"one piece", [&] { compose(text_piece(piece, longest + 1)); }, false},
+        {"literals around a piece", [&] { compose("TP '", text_piece(piece, longest - 7), "' '"); }, true},
+        {"literals around a piece", [&] { compose("TP '", text_piece(piece, longest - 6), "' '"); }, false},
+        {"two halves", [&] { compose(text_piece(piece, half), text_piece(piece, half)); }, true},
+        {"two halves and one more", [&] { compose(text_piece(piece, half), "x", text_piece(piece, half)); }, false},
+        {"two of the longest", [&] { compose(text_piece(piece, longest), text_piece(piece, longest)); }, false},
+    };
+    for (const row& r : rows) {
+        allocation_faults::failAfter(1);
+        EXPECT_THROW(r.compose(), std::bad_alloc) << r.how;
+        const long made = allocation_faults::madeSinceArming();
+        const std::size_t size = allocation_faults::lastRequestSize();
+        allocation_faults::disarm();
+        EXPECT_EQ(made, r.attempted ? 1 : 0) << r.how;
+        if (r.attempted) {
+            EXPECT_EQ(size, std::size_t{UINT_MAX}) << r.how;
+        }
+    }
+}
+
+// The parse takes one block of the text's length and its NUL.
+TEST(AllocationFailure, TheParseCopiesTheTextAndItsNul) {
+    const std::string longPath = std::string(150, 'a') + "." + std::string(149, 'b');
+    for (const std::string& text : {std::string("a.b"), std::string("x"), std::string("a.b=c"), longPath}) {
+        allocation_faults::disarm();
+        const parsed_command command(text.c_str());
+        EXPECT_EQ(allocation_faults::madeSinceArming(), 1) << text;
+        EXPECT_EQ(allocation_faults::lastRequestSize(), text.size() + 1) << text;
+        EXPECT_EQ(std::string(command.buffer), text.substr(0, text.find_first_of(".="))) << text;
+    }
+}
+
+// A parent handler that answers with a text chosen by the test.
+class answering_script : public PanelScript {
+public:
+    using PanelScript::PanelScript;
+    zorv_string onParentCommand(parent_notify&) override { return answer; }
+    zorv_string answer;
+};
+
+// The reply buffer of a parent command holds the answer and its NUL, and nothing more.
+TEST(AllocationFailure, AParentReplyIsItsTextAndNul) {
+    quiet_host host(nullptr, nullptr);
+    answering_script script(&host, "");
+    for (const char* answer : {"abc", "x", "a reply that fits in the object"}) {
+        script.answer = answer;
+        char path[] = "a.b";
+        allocation_faults::disarm();
+        char* const reply = script.notify(path, NOTIFY_PARENT);
+        const std::size_t size = allocation_faults::lastRequestSize();
+        const long made = allocation_faults::madeSinceArming();
+        ASSERT_NE(reply, nullptr) << answer;
+        EXPECT_STREQ(reply, answer);
+        EXPECT_EQ(made, 1) << answer;
+        EXPECT_EQ(size, std::strlen(answer) + 1) << answer;
+        script.notify(reply, NOTIFY_RELEASE);
+    }
+}
+
+// The string library's own operations, each with its 1st, 2nd, 3rd ... allocation
+// failing until it completes: each failure frees everything that the call took.
+TEST(AllocationFailure, StringLibraryOperations) {
+    const char* const longC = kLong.c_str();
+    const zorv_string longText(longC);
+    const zorv_string format((kLong + " %1 %2 %1").c_str());
+    const zorv_string pair((kLong + "=" + kLong).c_str());
+    const zorv_string listText((kLong + "," + kLong + ",x," + kLong).c_str());
+    const zorv_stringlist list(listText, ',');
+    const zorv_string* const values[] = {&longText, &longText};
+    struct row {
+        const char* name;
+        std::function<void()> op;
+    };
+    const row rows[] = {
+        {"construction", [&] { const zorv_string text(longC); }},
+        {"construction with a length", [&] { const zorv_string text(longC, 300); }},
+        {"copy", [&] { const zorv_string text(longText); }},
+        {"assignment", [&] {
+             zorv_string text("short");
+             text = longText;
+             text = longC;
+         }},
+        {"append", [&] {
+             zorv_string text(longText);
+             text += longText;
+             text += longC;
+             text.append(longC, 100);
+             text += text;
+         }},
+        {"reserve", [&] {
+             zorv_string text(longText);
+             text.reserve(5000);
+         }},
+        {"joins", [&] {
+             const zorv_string a = longText + longText;
+             const zorv_string b = longText + longC;
+             const zorv_string c = longC + longText;
+         }},
+        {"number", [&] { const zorv_string text(-7, '0', 600, 10); }},
+        {"arg", [&] {
+             const zorv_string a = format.arg(longText).arg(-7, 0, 600, 10);
+             const zorv_string b = format.args(values, 2);
+         }},
+        {"split", [&] {
+             zorv_string before, after;
+             pair.split('=', before, after);
+             zorv_string self(pair), rest;
+             self.split('=', self, rest);
+             zorv_string both(pair);
+             both.split('=', both, both);
+         }},
+        {"list", [&] { const zorv_stringlist pieces(listText, ','); }},
+        {"list copy", [&] { const zorv_stringlist copy(list); }},
+        {"list assignment", [&] {
+             zorv_stringlist target(listText, ',');
+             target = list;
+             zorv_stringlist moved(list);
+             target = static_cast<zorv_stringlist&&>(moved);
+         }},
+    };
+    for (const row& r : rows) {
+        for (long n = 1;; ++n) {
+            const long before = allocation_faults::live();
+            allocation_faults::failAfter(n);
+            bool threw = false;
+            try {
+                r.op();
+            } catch (const std::bad_alloc&) {
+                threw = true;
+            }
+            const bool fired = allocation_faults::fired();
+            allocation_faults::disarm();
+            EXPECT_EQ(threw, fired) << r.name << ", allocation " << n;
+            EXPECT_EQ(allocation_faults::live(), before) << r.name << ", allocation " << n << ": the call leaked";
+            if (!fired) {
+                EXPECT_GT(n, 1) << r.name << " allocates";
+                break;
+            }
+        }
+    }
 }
 
 TEST(AllocationFailure, EventsAllocateNothingOnceTheModuleKeepsTheirTexts) {
@@ -217,13 +392,13 @@ TEST(AllocationFailure, EventsAllocateNothingOnceTheModuleKeepsTheirTexts) {
         long expected;
     };
     // The press reads and writes entry texts up to 256 characters in stack areas; a
-    // parent command is copied into its local area up to one byte less than it.
+    // parent command of up to 255 characters is copied into its local area.
     const row rows[] = {
         {"press", 16, 0},
         {"press", 256, 0},
         {"status", 256, 0},
-        {"parent", local_parsed_command::kArea - 1, 0},
-        {"parent", local_parsed_command::kArea, 1},
+        {"parent", 255, 0},
+        {"parent", 256, 1},
     };
     for (const row& r : rows) {
         const std::string text(r.length, 'e');

@@ -11,9 +11,11 @@ long liveCount = 0;
 long madeCount = 0;
 long failAt = 0;  // 0: never
 bool hasFired = false;
+std::size_t lastSize = 0;
 
 void* allocate(std::size_t size) {
     ++madeCount;
+    lastSize = size;
     if (failAt != 0 && madeCount == failAt) {
         failAt = 0;
         hasFired = true;
@@ -61,5 +63,6 @@ void disarm() {
 bool fired() { return hasFired && hookInstalled; }
 long live() { return liveCount; }
 long madeSinceArming() { return madeCount; }
+std::size_t lastRequestSize() { return lastSize; }
 
 }  // namespace allocation_faults

@@ -3,6 +3,8 @@
 // fail the N-th allocation with std::bad_alloc.
 #pragma once
 
+#include <cstddef>
+
 namespace allocation_faults {
 
 // Fails the n-th allocation from now (n >= 1); stays armed until it has fired.
@@ -13,5 +15,7 @@ bool fired();
 long live();
 // Allocations made since the last failAfter or disarm.
 long madeSinceArming();
+// Bytes asked for by the latest allocation, whether it was granted or failed.
+std::size_t lastRequestSize();
 
 }  // namespace allocation_faults

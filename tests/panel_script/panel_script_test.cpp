@@ -74,6 +74,8 @@ TEST_F(PanelScriptEvents, ButtonsCopyTheEntryTextToDeviceSix) {
         {"01", "111", "text=X", {}, 0},
         {"1", "110", "text=X", {}, 0},
         {"1", "114", "text=X", {}, 0},
+        {"1", "11/", "text=X", {}, 0},
+        {"1", "11!", "text=X", {}, 0},
         {"1", "121", "text=X", {}, 0},
         {"1", "111x", "text=X", {}, 0},
         {"1", "+112", "text=X", {"TG '1' '121' 'text'", "IW 6 'X' 2 0"}, 0},

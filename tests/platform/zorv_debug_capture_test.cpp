@@ -2,6 +2,7 @@
 // messages.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -32,6 +33,22 @@ TEST(DebugCapture, NothingIsRecordedWithoutAnActiveCapture) {
     zorv_debug_output("after the capture ended");
     zorv_debug_capture capture;
     EXPECT_TRUE(capture.messages().empty());
+}
+
+// A capture that has ended keeps nothing: a line recorded after it is dropped, and the
+// storage the capture lived in is not touched. That storage is cleared once the capture
+// is gone, so a line that still reached it would leave its mark there.
+TEST(DebugCapture, ALineRecordedAfterItsCaptureEndedIsDropped) {
+    alignas(zorv_debug_capture) unsigned char storage[sizeof(zorv_debug_capture)];
+    auto* capture = new (storage) zorv_debug_capture;
+    zorv_debug_output("while it lives");
+    EXPECT_EQ(capture->messages(), strings{"while it lives"});
+    capture->~zorv_debug_capture();
+    std::memset(storage, 0, sizeof storage);
+    zorv_debug_capture::record("after it ended");
+    zorv_debug_output("after it ended");
+    const unsigned char cleared[sizeof storage] = {};
+    EXPECT_EQ(std::memcmp(storage, cleared, sizeof storage), 0) << "a line reached the ended capture";
 }
 
 TEST(DebugCapture, AMessageThatCannotBeKeptIsCountedNotThrown) {

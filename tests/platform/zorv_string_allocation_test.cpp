@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
+#include <functional>
 #include <new>
 #include <string>
 
@@ -13,16 +15,20 @@
 
 namespace {
 
+// Counts the library's requests and the blocks it holds. A new block comes filled
+// with '#', never with NULs, so a text whose NUL was not written reads on past its end.
 struct counting_allocator {
     static inline long live = 0;
     static inline long total = 0;
     static inline long failAt = 0;  // fail the failAt-th allocation from now; 0: never
+    static inline std::size_t lastSize = 0;  // bytes of the latest request, refused or not
 
     static void* allocate(std::size_t size) {
         ++total;
+        lastSize = size;
         if (failAt != 0 && total == failAt) throw std::bad_alloc();
         ++live;
-        return ::operator new(size);
+        return std::memset(::operator new(size), '#', size);
     }
     static void release(void* block) {
         --live;
@@ -36,6 +42,7 @@ protected:
         counting_allocator::live = 0;
         counting_allocator::total = 0;
         counting_allocator::failAt = 0;
+        counting_allocator::lastSize = 0;
         zorv_string_set_allocator(counting_allocator::allocate, counting_allocator::release);
     }
     void TearDown() override { zorv_string_set_allocator(nullptr, nullptr); }
@@ -66,17 +73,41 @@ TEST_F(StringAllocation, InlineTextsAllocateNothing) {
     EXPECT_EQ(counting_allocator::total, 0);
 }
 
-TEST_F(StringAllocation, InlineCapacityIsTheBoundary) {
-    const std::string fits(zorv_string::kInlineCapacity, 'f');
-    const std::string over(zorv_string::kInlineCapacity + 1, 'o');
-    { const zorv_string text(fits.c_str()); }
-    { zorv_string joined(fits.substr(1).c_str()); joined += "x"; }
-    EXPECT_EQ(counting_allocator::total, 0);
-    { const zorv_string text(over.c_str()); }
-    EXPECT_EQ(counting_allocator::total, 1);
-    { zorv_string joined(fits.c_str()); joined += "x"; }
-    EXPECT_EQ(counting_allocator::total, 2);
-    EXPECT_EQ(counting_allocator::live, 0);
+// Texts of up to 31 characters live inside the object; one more takes a heap block.
+TEST_F(StringAllocation, UpTo31CharactersNeedNoBlock) {
+    const std::string letters(40, 'f');
+    struct row {
+        const char* how;
+        std::function<unsigned int(unsigned int length)> make;  // returns the length made
+    };
+    const row rows[] = {
+        {"construction", [&](unsigned int n) { return zorv_string(letters.c_str(), n).length(); }},
+        {"assignment", [&](unsigned int n) {
+             zorv_string text;
+             text = letters.substr(0, n).c_str();
+             return text.length();
+         }},
+        {"append", [&](unsigned int n) {
+             zorv_string text(letters.c_str(), n - 1);
+             text += "x";
+             return text.length();
+         }},
+        {"join", [&](unsigned int n) { return (zorv_string(letters.c_str(), n - 1) + "x").length(); }},
+        {"reserve", [&](unsigned int n) {
+             zorv_string text("r");
+             text.reserve(n);
+             return n;
+         }},
+        {"number width", [](unsigned int n) { return zorv_string(7, '0', n, 10).length(); }},
+    };
+    for (const row& r : rows) {
+        for (unsigned int length : {31u, 32u}) {
+            counting_allocator::total = 0;
+            EXPECT_EQ(r.make(length), length) << r.how;
+            EXPECT_EQ(counting_allocator::total, length == 31u ? 0 : 1) << r.how << " of " << length;
+            EXPECT_EQ(counting_allocator::live, 0) << r.how << " of " << length;
+        }
+    }
 }
 
 TEST_F(StringAllocation, LengthsThatCannotHoldTheirNulAreRefusedBeforeAllocating) {
@@ -90,6 +121,124 @@ TEST_F(StringAllocation, LengthsThatCannotHoldTheirNulAreRefusedBeforeAllocating
     EXPECT_EQ(counting_allocator::total, 0);
     EXPECT_STREQ(target.c_str(), "kept");
     EXPECT_STREQ(empty.c_str(), "");
+}
+
+// The longest text is UINT_MAX - 1 characters, so that it and its NUL fit an unsigned
+// int: a length up to that is attempted with one request of length + 1 bytes (refused
+// here), and a longer one is refused before any request.
+TEST_F(StringAllocation, TheLongestTextIsAttemptedAndLongerOnesAreNot) {
+    const char text[] = "abc";
+    const unsigned int longest = UINT_MAX - 1;
+    // A format whose markers and plain characters add up to a chosen total.
+    const unsigned int valueLength = 5000000, markers = 858;
+    const zorv_string value(std::string(valueLength, 'v').c_str());
+    std::string format;
+    for (unsigned int k = 0; k < markers; ++k) format += "%1";
+    const zorv_string thousandMarkers([] {
+        std::string many;
+        for (int k = 0; k < 1000; ++k) many += "%1";
+        return many;
+    }().c_str());
+    format += std::string(longest - markers * valueLength, 'f');
+    const zorv_string toTheLongest(format.c_str());
+    const zorv_string pastTheLongest((format + "f").c_str());
+    format.clear();
+    format.shrink_to_fit();
+
+    struct row {
+        const char* how;
+        std::function<void()> op;
+        bool attempted;
+    };
+    const row rows[] = {
+        {"construction", [&] { zorv_string(text, longest); }, true},
+        {"construction", [&] { zorv_string(text, longest + 1); }, false},
+        {"reserve", [&] { zorv_string("kept").reserve(longest); }, true},
+        {"reserve", [&] { zorv_string("kept").reserve(longest + 1); }, false},
+        {"append to empty", [&] { zorv_string().append(text, longest); }, true},
+        {"append to empty", [&] { zorv_string().append(text, longest + 1); }, false},
+        {"append to kept", [&] { zorv_string("kept").append(text, longest - 4); }, true},
+        {"append to kept", [&] { zorv_string("kept").append(text, longest - 3); }, false},
+        {"number width", [&] { zorv_string(7, 0, longest, 10); }, true},
+        {"number width", [&] { zorv_string(7, 0, UINT_MAX, 10); }, false},
+        {"arg", [&] { toTheLongest.arg(value); }, true},
+        {"arg", [&] { pastTheLongest.arg(value); }, false},
+        {"arg, 1000 markers", [&] { thousandMarkers.arg(value); }, false},
+    };
+    for (const row& r : rows) {
+        counting_allocator::total = 0;
+        counting_allocator::lastSize = 0;
+        counting_allocator::failAt = 1;
+        EXPECT_THROW(r.op(), std::bad_alloc) << r.how;
+        EXPECT_EQ(counting_allocator::total, r.attempted ? 1 : 0) << r.how;
+        if (r.attempted) {
+            EXPECT_EQ(counting_allocator::lastSize, std::size_t{UINT_MAX}) << r.how;
+        }
+    }
+    counting_allocator::failAt = 0;
+}
+
+// A list's elements take one block: as many as fit an unsigned int of bytes are
+// attempted, one more is refused before any request.
+TEST_F(StringAllocation, TheLongestListIsAttemptedAndLongerOnesAreNot) {
+    const unsigned int most = UINT_MAX / sizeof(zorv_string);
+    std::string commas(most, ',');
+    for (unsigned int pieces : {most, most + 1}) {
+        const zorv_string text(commas.c_str(), pieces - 1);
+        counting_allocator::total = 0;
+        counting_allocator::lastSize = 0;
+        counting_allocator::failAt = 1;
+        EXPECT_THROW(zorv_stringlist(text, ','), std::bad_alloc) << pieces << " pieces";
+        counting_allocator::failAt = 0;
+        EXPECT_EQ(counting_allocator::total, pieces == most ? 1 : 0) << pieces << " pieces";
+        if (pieces == most) {
+            EXPECT_EQ(counting_allocator::lastSize, std::size_t{most} * sizeof(zorv_string));
+        }
+    }
+}
+
+// Every text ends with a NUL at its length, whatever its buffer held before.
+TEST_F(StringAllocation, TheTextEndsAtItsLength) {
+    const std::string stale(100, 's');
+    const std::string staleAndMore = stale + "!";
+    struct row {
+        const char* how;
+        std::function<void(zorv_string& first, zorv_string& second)> make;
+        std::string first, second;
+    };
+    const row rows[] = {
+        {"split into inline targets that held more", [](zorv_string& before, zorv_string& after) {
+             before = "a stale name";
+             after = "a stale value";
+             zorv_string("ab=cd").split('=', before, after);
+         }, "ab", "cd"},
+        {"split into heap targets that held more", [&](zorv_string& before, zorv_string& after) {
+             before = stale.c_str();
+             after = stale.c_str();
+             zorv_string("name=value").split('=', before, after);
+         }, "name", "value"},
+        {"heap text assigned shorter, then appended to", [&](zorv_string& assigned, zorv_string& appended) {
+             assigned = stale.c_str();
+             assigned = "short";
+             appended = stale.c_str();
+             appended = "short";
+             appended += "er";
+         }, "short", "shorter"},
+        {"reserve grows a text", [&](zorv_string& inlineText, zorv_string& heapText) {
+             inlineText = "keep me";
+             inlineText.reserve(500);
+             heapText = staleAndMore.c_str();
+             heapText.reserve(5000);
+         }, "keep me", staleAndMore},
+    };
+    for (const row& r : rows) {
+        zorv_string first, second;
+        r.make(first, second);
+        EXPECT_EQ(std::strlen(first.c_str()), first.length()) << r.how;
+        EXPECT_EQ(std::string(first.c_str()), r.first) << r.how;
+        EXPECT_EQ(std::strlen(second.c_str()), second.length()) << r.how;
+        EXPECT_EQ(std::string(second.c_str()), r.second) << r.how;
+    }
 }
 
 TEST_F(StringAllocation, EveryOperationReleasesWhatItTook) {

@@ -66,6 +66,23 @@ TEST_F(Dispatcher, NullRecordsReadAsEmpty) {
     EXPECT_EQ(script.calls[1].detail, "0|0|");
 }
 
+// The views that copy nothing read a null record, and a record without texts, as the
+// empty text, never as null.
+TEST(RecordViews, ANullRecordOrTextReadsAsEmpty) {
+    const control_notify noControl(nullptr);
+    EXPECT_STREQ(noControl.panelView(), "");
+    EXPECT_STREQ(noControl.idView(), "");
+    const status_notify noStatus(nullptr);
+    EXPECT_STREQ(noStatus.textView(), "");
+    EXPECT_EQ(noStatus.device(), 0);
+    EXPECT_EQ(noStatus.index(), 0);
+
+    const control_record withoutTexts{{0, 0}, nullptr, nullptr, nullptr};
+    const control_notify control(&withoutTexts);
+    EXPECT_STREQ(control.panelView(), "");
+    EXPECT_STREQ(control.idView(), "");
+}
+
 TEST_F(Dispatcher, ParentCommandIsParsedAndItsReplyReturned) {
     struct row {
         const char* payload;

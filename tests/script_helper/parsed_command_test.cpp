@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -83,8 +84,17 @@ TEST(ParsedCommand, SplitsPathsAndValues) {
     checkParse({repeat(".", 40), "", dots, false, ""});
 }
 
+const char* nameOf(separator_scan::width w) {
+    switch (w) {
+        case separator_scan::width::bytes: return "bytes";
+        case separator_scan::width::sse2: return "SSE2";
+        case separator_scan::width::avx2: return "AVX2";
+    }
+    return "?";
+}
+
 // Each test of the scan runs with every width this machine offers (AVX2, SSE2, bytes),
-// and gives the widest back at its end.
+// says which it ran, and gives the widest back at its end.
 class each_scan_width {
 public:
     each_scan_width() {
@@ -96,16 +106,35 @@ public:
     ~each_scan_width() { separator_scan::use(separator_scan::widest()); }
     template <typename Body>
     void run(Body body) const {
+        std::string ran;
         for (separator_scan::width w : widths_) {
-            SCOPED_TRACE("scan width " + std::to_string(static_cast<int>(w)));
+            SCOPED_TRACE(std::string("scan width ") + nameOf(w));
             separator_scan::use(w);
             body();
+            ran += ran.empty() ? nameOf(w) : std::string(" ") + nameOf(w);
         }
+        ::testing::Test::RecordProperty("scan_widths", ran);
+        std::printf("[          ] scan widths run: %s\n", ran.c_str());
     }
 
 private:
     std::vector<separator_scan::width> widths_;
 };
+
+// The widest scan is the widest that this build can hold and the CPU says it runs:
+// the per-width tests run no wider than this, so it must not fall short of the CPU.
+TEST(ParsedCommand, TheWidestScanIsWhatTheCpuRuns) {
+    separator_scan::width expected = separator_scan::width::bytes;
+#if defined(__SSE2__)
+    expected = separator_scan::width::sse2;
+#endif
+#if defined(__SSE2__) && defined(__GNUC__) && !defined(_MSC_VER)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) expected = separator_scan::width::avx2;
+#endif
+    EXPECT_EQ(nameOf(separator_scan::widest()), std::string(nameOf(expected)));
+    RecordProperty("widest_scan", nameOf(separator_scan::widest()));
+}
 
 // One separator at each position of paths of 16 to 200 bytes, so that every block
 // and every tail length of the scan meets it.
