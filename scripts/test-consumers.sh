@@ -43,21 +43,27 @@ check_image() {
     -P "$root/tests/sdk/check_module_image.cmake"
 }
 
-# example NAME PREFIX native|msvc|clang-cl|mingw: configures, builds and tests the example.
-example() {
-  local name=$1 prefix=$2 kind=$3
-  local build=$work/$name
-  echo "=== consumers: $name"
+# consumer SOURCE BUILD PREFIX native|msvc|clang-cl|mingw: configures the project in SOURCE
+# against the SDK in PREFIX, builds it and runs its tests.
+consumer() {
+  local source=$1 build=$2 prefix=$3 kind=$4
   local args=(-DCMAKE_PREFIX_PATH="$prefix")
   [ "$kind" = native ] || args+=("$(toolchain "$prefix" "$kind")")
-  cmake -S examples/alarm_panel -B "$build" -G Ninja "${args[@]}" >"$build.configure.log" 2>&1 ||
+  cmake -S "$source" -B "$build" -G Ninja "${args[@]}" >"$build.configure.log" 2>&1 ||
     { cat "$build.configure.log"; return 1; }
   cmake --build "$build"
   [ "$kind" = native ] || "$build/wine-run.sh" cmd /c exit >/dev/null
   ctest --test-dir "$build" --output-on-failure
+}
+
+# example NAME PREFIX KIND: the example, then for Windows its module's image.
+example() {
+  local name=$1 prefix=$2 kind=$3
+  echo "=== consumers: $name"
+  consumer examples/alarm_panel "$work/$name" "$prefix" "$kind"
   case "$kind" in
-    msvc | clang-cl) check_image "$build/alarm_panel.dll" msvc 1.2.0.0 "Alarm panel script" ;;
-    mingw) check_image "$build/alarm_panel.dll" gnu 1.2.0.0 "Alarm panel script" ;;
+    msvc | clang-cl) check_image "$work/$name/alarm_panel.dll" msvc 1.2.0.0 "Alarm panel script" ;;
+    mingw) check_image "$work/$name/alarm_panel.dll" gnu 1.2.0.0 "Alarm panel script" ;;
   esac
 }
 
@@ -86,18 +92,10 @@ for archive in $archives; do
   example "archive-$kind" "$sdk" "$kind"
 done
 
-# std PREFIX KIND: the scripts that use the C++ standard library, built and tested.
+# std_script PREFIX KIND: the scripts that use the C++ standard library.
 std_script() {
-  local build=$work/std-$2
   echo "=== consumers: std ($2)"
-  local args=(-DCMAKE_PREFIX_PATH="$1")
-  [ "$2" = native ] || args+=("$(toolchain "$1" "$2")")
-  cmake -S tests/sdk/std_script -B "$build" -G Ninja "${args[@]}" >"$build.configure.log" 2>&1 ||
-    { cat "$build.configure.log"; return 1; }
-  cmake --build "$build"
-  [ "$2" = native ] || "$build/wine-run.sh" cmd /c exit >/dev/null
-  ctest --test-dir "$build" --output-on-failure -V -R boom_panel.check | grep -E "FAIL|passed"
-  ctest --test-dir "$build" --output-on-failure
+  consumer tests/sdk/std_script "$work/std-$2" "$1" "$2"
 }
 std_script "$work/prefix-msvc-abi" msvc
 std_script "$work/prefix-msvc-abi" clang-cl

@@ -46,7 +46,8 @@ abi_reading classifyModuleAbi(const std::vector<pe_import_library>& imports) {
     std::vector<std::string> gcc;
     std::vector<std::string> msvc;
     for (const pe_import_library& library : imports) {
-        if (isGccRuntime(library.name)) gcc.push_back(library.name);
+        const bool gccRuntime = isGccRuntime(library.name);
+        if (gccRuntime) gcc.push_back(library.name);
         bool mangled = false;
         bool decorated = false;
         std::string runtimeEntries;
@@ -55,7 +56,7 @@ abi_reading classifyModuleAbi(const std::vector<pe_import_library>& imports) {
             decorated = decorated || function.rfind("?", 0) == 0;
             if (isMsvcRuntimeEntry(function)) runtimeEntries += (runtimeEntries.empty() ? "" : ", ") + function;
         }
-        if (mangled && !isGccRuntime(library.name)) gcc.push_back("GCC-mangled names from " + library.name);
+        if (mangled && !gccRuntime) gcc.push_back("GCC-mangled names from " + library.name);
         if (!runtimeEntries.empty()) msvc.push_back("the C++ runtime of " + library.name + " (" + runtimeEntries + ")");
         if (decorated) msvc.push_back("?-decorated names from " + library.name);
     }
