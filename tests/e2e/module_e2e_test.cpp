@@ -21,8 +21,6 @@ using strings = std::vector<std::string>;
 
 const strings kStartUp{"PS '1' 'p1.zorv_ui'", "RR 15 1 12", "RP 15 1 12", "IR 6 1 3", "IP 6 1 3"};
 
-void* integerPayload(int value) { return reinterpret_cast<void*>(static_cast<std::intptr_t>(value)); }
-
 TEST(PanelModule, PlaysStartUpButtonsStatusAndDestruction) {
     zorv_module module(ZORV_PANEL_MODULE);
     ASSERT_TRUE(module.isLoaded()) << module.error();

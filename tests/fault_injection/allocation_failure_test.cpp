@@ -38,8 +38,6 @@ public:
 
 using operation = std::function<void(zorv_script_helper& script, quiet_host& host)>;
 
-void* integerPayload(int value) { return reinterpret_cast<void*>(static_cast<std::intptr_t>(value)); }
-
 // Runs `op` with failure at allocation 1, 2, ... until it completes without one.
 // Returns the number of allocations the complete run made.
 long injectEachAllocation(const std::string& name, const operation& op, bool alarms = false) {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "text_escape.h"
 
 namespace {
 
@@ -26,24 +29,28 @@ TEST(Scenario, ParsesEveryAction) {
         "unload\n"
         "expect AS\n",
         "plan");
-    ASSERT_EQ(plan.actions.size(), 15u);
-    EXPECT_EQ(plan.actions[0].kind, action_kind::set);
-    EXPECT_EQ(plan.actions[0].text, "text=two words");
-    EXPECT_EQ(plan.actions[0].line, 3);
-    EXPECT_EQ(plan.actions[1].text, "pressed");
-    EXPECT_EQ(plan.actions[2].text, "alarm=ack");
-    EXPECT_EQ(plan.actions[3].number, 15);
-    EXPECT_EQ(plan.actions[3].index, 2);
-    EXPECT_EQ(plan.actions[3].text, "A \x01\\ b");
-    EXPECT_EQ(plan.actions[4].text, "");
-    EXPECT_EQ(plan.actions[5].text, "a.b=c");
-    EXPECT_EQ(plan.actions[8].number, -5);
-    EXPECT_TRUE(plan.actions[9].nullPayload);
-    EXPECT_EQ(plan.actions[9].number, 9);
-    EXPECT_EQ(plan.actions[10].text, "x.y");
-    EXPECT_EQ(plan.actions[11].text, "TG '1' '121' 'text'");
-    EXPECT_EQ(plan.actions[12].kind, action_kind::expectNone);
-    EXPECT_EQ(plan.actions[13].kind, action_kind::unload);
+    ASSERT_EQ(plan.steps.size(), 15u);
+    auto at = [&plan](std::size_t i) -> const scenario_action& { return plan.steps[i].action; };
+    const set_action& set = std::get<set_action>(at(0));
+    EXPECT_EQ(set.property, "text");
+    EXPECT_EQ(set.value, "two words");
+    EXPECT_EQ(plan.steps[0].line, 3);
+    EXPECT_EQ(std::get<press_action>(at(1)).path, "pressed");
+    EXPECT_EQ(std::get<press_action>(at(2)).path, "alarm=ack");
+    EXPECT_EQ(std::get<status_action>(at(3)).device, 15);
+    EXPECT_EQ(std::get<status_action>(at(3)).index, 2);
+    EXPECT_EQ(std::get<status_action>(at(3)).text, "A \x01\\ b");
+    EXPECT_EQ(std::get<status_action>(at(4)).text, "");
+    EXPECT_EQ(std::get<parent_action>(at(5)).path, "a.b=c");
+    EXPECT_TRUE(std::holds_alternative<pointer_action>(at(6)));
+    EXPECT_TRUE(std::holds_alternative<record_action>(at(7)));
+    EXPECT_EQ(std::get<integer_action>(at(8)).value, -5);
+    EXPECT_FALSE(std::get<notify_action>(at(9)).text.has_value());
+    EXPECT_EQ(std::get<notify_action>(at(9)).kind, 9);
+    EXPECT_EQ(std::get<notify_action>(at(10)).text, "x.y");
+    EXPECT_EQ(std::get<expect_action>(at(11)).command, "TG '1' '121' 'text'");
+    EXPECT_TRUE(std::holds_alternative<expect_none_action>(at(12)));
+    EXPECT_TRUE(std::holds_alternative<unload_action>(at(13)));
 }
 
 TEST(Scenario, MalformedLinesNameFileLineAndWhatWasExpected) {
@@ -83,8 +90,85 @@ TEST(Scenario, MalformedLinesNameFileLineAndWhatWasExpected) {
 
 TEST(Scenario, TheDefaultScenarioParses) {
     const scenario plan = parseScenario(defaultScenarioText(), "default");
-    EXPECT_GT(plan.actions.size(), 10u);
-    EXPECT_EQ(plan.actions.back().kind, action_kind::expect);
+    EXPECT_GT(plan.steps.size(), 10u);
+    EXPECT_TRUE(std::holds_alternative<expect_action>(plan.steps.back().action));
+}
+
+// Every byte a text can hold (1 to 255), with spaces and backslashes at both ends.
+std::string everyByte() {
+    std::string bytes = " \\ ";
+    for (int b = 1; b <= 255; ++b) bytes += static_cast<char>(b);
+    return bytes + " \\\\x41 ";
+}
+
+bool sameAction(const scenario_action& a, const scenario_action& b) {
+    return formatScenarioLine(a) == formatScenarioLine(b) && a.index() == b.index();
+}
+
+TEST(Scenario, EveryActionRoundTripsThroughItsLine) {
+    const std::string bytes = everyByte();
+    const std::string word = "w\x80\xff#=.'";  // a word may hold any byte above the space but DEL
+    std::string high;
+    for (int b = 0x80; b <= 0xFF; ++b) high += static_cast<char>(b);
+    const std::vector<scenario_action> actions = {
+        set_action{"1", "121", "text", bytes},
+        set_action{word, high, " p", ""},
+        set_action{"1", "121", "p", "=" + bytes},
+        press_action{"1", "111", "pressed"},
+        press_action{word, high, bytes},
+        status_action{15, 2, bytes},
+        status_action{-2147483647 - 1, 2147483647, ""},
+        status_action{0, 0, " leading space"},
+        parent_action{""},
+        parent_action{bytes},
+        pointer_action{},
+        record_action{},
+        integer_action{-2147483647 - 1},
+        integer_action{2147483647},
+        notify_action{9, std::nullopt},
+        notify_action{-1, std::string()},
+        notify_action{2, bytes},
+        expect_action{bytes},
+        expect_none_action{},
+        unload_action{},
+    };
+    for (const scenario_action& action : actions) {
+        const std::string line = formatScenarioLine(action);
+        EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
+        const std::optional<scenario_action> read = parseScenarioLine(line, "f", 1);
+        ASSERT_TRUE(read.has_value()) << line;
+        EXPECT_TRUE(sameAction(*read, action)) << line << " read back as " << formatScenarioLine(*read);
+        if (const auto* set = std::get_if<set_action>(&*read)) {
+            EXPECT_EQ(set->value, std::get<set_action>(action).value);
+        } else if (const auto* status = std::get_if<status_action>(&*read)) {
+            EXPECT_EQ(status->text, std::get<status_action>(action).text);
+        } else if (const auto* notify = std::get_if<notify_action>(&*read)) {
+            EXPECT_EQ(notify->text, std::get<notify_action>(action).text);
+        }
+    }
+}
+
+TEST(Scenario, EscapeWritesEveryByteOnceAndReadsItBack) {
+    for (int b = 1; b <= 255; ++b) {
+        const std::string byte(1, static_cast<char>(b));
+        const std::string written = escapeText(byte);
+        const bool plain = b >= 0x20 && b <= 0x7E && b != '\\';
+        EXPECT_EQ(written.size(), plain ? 1u : b == '\\' ? 2u : 4u) << b;
+        std::string read;
+        std::string expected;
+        ASSERT_TRUE(unescapeText(written, read, expected)) << written;
+        EXPECT_EQ(read, byte) << written;
+    }
+    std::string read;
+    std::string expected;
+    EXPECT_TRUE(unescapeText("\\x7e\\x7E", read, expected));
+    EXPECT_EQ(read, "~~");
+    for (const char* bad : {"\\", "\\x", "\\x4", "\\xg0", "\\q", "a\\"}) {
+        EXPECT_FALSE(unescapeText(bad, read, expected)) << bad;
+        EXPECT_EQ(expected, "\\xNN or \\\\ after a backslash") << bad;
+    }
+    EXPECT_FALSE(unescapeText("\\x00", read, expected));
+    EXPECT_EQ(expected, "a byte other than \\x00 (texts end at NUL)");
 }
 
 }  // namespace

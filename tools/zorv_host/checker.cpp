@@ -4,6 +4,7 @@
 // with the signal or exception code. A child gets 120 seconds.
 #include "checker.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -31,8 +32,7 @@ check_outcome fromChildLine(const std::string& name, const std::string& output) 
 
 std::string quote(const std::string& argument) { return "\"" + argument + "\""; }
 
-check_outcome runChild(const std::string& selfPath, const std::string& name, const std::string& modulePath,
-                       const check_options& options) {
+check_outcome runChild(const std::string& selfPath, const std::string& name, const check_options& options) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE readEnd = nullptr;
     HANDLE writeEnd = nullptr;
@@ -44,7 +44,7 @@ check_outcome runChild(const std::string& selfPath, const std::string& name, con
     startup.hStdOutput = writeEnd;
     startup.hStdError = writeEnd;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    std::string commandLine = quote(selfPath) + " check-one " + name + " " + quote(modulePath) + " --seed " +
+    std::string commandLine = quote(selfPath) + " check-one " + name + " " + quote(options.modulePath) + " --seed " +
                               std::to_string(options.seed) + " --events " + std::to_string(options.events);
     PROCESS_INFORMATION process{};
     const BOOL started = CreateProcessA(selfPath.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
@@ -77,8 +77,7 @@ check_outcome runChild(const std::string& selfPath, const std::string& name, con
 
 #else
 
-check_outcome runChild(const std::string&, const std::string& name, const std::string& modulePath,
-                       const check_options& options) {
+check_outcome runChild(const std::string&, const std::string& name, const check_options& options) {
     int channel[2];
     if (pipe(channel) != 0) return {name, false, "cannot create a pipe"};
     std::fflush(nullptr);
@@ -87,7 +86,7 @@ check_outcome runChild(const std::string&, const std::string& name, const std::s
     if (child == 0) {
         close(channel[0]);
         alarm(kChildSeconds);
-        const check_outcome outcome = runCheckHere(name, modulePath, options);
+        const check_outcome outcome = runCheckHere(name, options);
         const std::string line = (outcome.passed ? "pass " : "fail ") + outcome.reason + "\n";
         const ssize_t written = write(channel[1], line.data(), line.size());
         _exit(written == static_cast<ssize_t>(line.size()) ? 0 : 3);
@@ -118,9 +117,12 @@ check_outcome runChild(const std::string&, const std::string& name, const std::s
 
 }  // namespace
 
-std::vector<check_outcome> runAllChecks(const std::string& selfPath, const std::string& modulePath,
-                                        const check_options& options) {
+std::vector<check_outcome> runChecks(const std::string& selfPath, const check_options& options,
+                                     const std::vector<std::string>& names, bool inProcess) {
     std::vector<check_outcome> outcomes;
-    for (const std::string& name : checkNames()) outcomes.push_back(runChild(selfPath, name, modulePath, options));
+    for (const std::string& name : checkNames()) {
+        if (std::find(names.begin(), names.end(), name) == names.end()) continue;
+        outcomes.push_back(inProcess ? runCheckHere(name, options) : runChild(selfPath, name, options));
+    }
     return outcomes;
 }

@@ -1,6 +1,7 @@
 // zorv-host check: a validator of the host contract for any module. Each check runs
 // in a child process of its own, so a module that crashes fails that check (with the
-// signal or exception code) and the others still run.
+// signal or exception code) and the others still run; in-process, for a debugger, a
+// crash ends the run.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <vector>
 
 struct check_options {
+    std::string modulePath;
     std::uint32_t seed = 0;
     int events = 20000;  // length of the random stream
 };
@@ -22,8 +24,9 @@ struct check_outcome {
 const std::vector<std::string>& checkNames();
 
 // Runs one check in this process. Used by the child process.
-check_outcome runCheckHere(const std::string& name, const std::string& modulePath, const check_options& options);
+check_outcome runCheckHere(const std::string& name, const check_options& options);
 
-// Runs every check, each in a child process started from `selfPath`.
-std::vector<check_outcome> runAllChecks(const std::string& selfPath, const std::string& modulePath,
-                                        const check_options& options);
+// Runs the checks named (in the order of checkNames()), each in a child process
+// started from `selfPath`, or all in this process when `inProcess`.
+std::vector<check_outcome> runChecks(const std::string& selfPath, const check_options& options,
+                                     const std::vector<std::string>& names, bool inProcess);

@@ -1,6 +1,8 @@
-// The records a host hands to a script, built the way a host lays them out.
+// What a host hands to a script's notify, built the way a host lays it out: the
+// records of control and status events, and the value of NOTIFY_INTEGER.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -31,3 +33,6 @@ public:
 private:
     std::unique_ptr<unsigned char[]> storage_;
 };
+
+// NOTIFY_INTEGER carries its value in the payload pointer itself.
+inline void* integerPayload(int value) { return reinterpret_cast<void*>(static_cast<std::intptr_t>(value)); }

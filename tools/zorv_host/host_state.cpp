@@ -76,6 +76,7 @@ command_effect host_state::apply(const host_command& command) {
         const std::size_t equals = f[0].find('=');
         effect.changes.push_back(setProperty(f[1], f[2], f[0].substr(0, equals), f[0].substr(equals + 1)));
     } else if (m == "TG") {
+        controlsRead_[f[0]].insert(f[1]);
         effect.reply = read(f[0], f[1], f[2]);
     } else if (m == "XI") {
         effect.reply = list(f[0], f[1]);

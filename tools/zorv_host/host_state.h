@@ -8,6 +8,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -59,10 +60,13 @@ public:
 
     const std::map<std::string, panel_state>& panels() const { return panels_; }
     const std::map<int, device_state>& devices() const { return devices_; }
+    // By panel, the controls that TG commands have read, whether or not they exist.
+    const std::map<std::string, std::set<std::string>>& controlsRead() const { return controlsRead_; }
 
 private:
     control_state& control(const std::string& panel, const std::string& id);
 
     std::map<std::string, panel_state> panels_;
     std::map<int, device_state> devices_;
+    std::map<std::string, std::set<std::string>> controlsRead_;
 };

@@ -2,7 +2,9 @@
 //
 //   zorv-host run MODULE [SCENARIO] [--path P] [--state] [--format text|json]
 //                 [--expect-trace FILE] [--diagram FILE]
-//   zorv-host check MODULE [--seed N] [--events N] [--format text|json]
+//   zorv-host check MODULE [--seed N] [--events N] [--format text|json] [--only NAME ...]
+//                   [--in-process]
+//   zorv-host check --list
 //   zorv-host serve MODULE [--port N] [--bind ADDRESS] [--panel FILE ...] [--path P]
 //
 // Exit codes: 0 ok; 1 a check, an expectation or the host contract failed; 2 bad
@@ -16,6 +18,7 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <random>
@@ -25,6 +28,7 @@
 #include "line_diff.h"
 #include "runner.h"
 #include "scenario.h"
+#include "text_escape.h"
 #include "trace.h"
 #if defined(_WIN32)
 #  include "module_abi.h"
@@ -143,14 +147,32 @@ int run(const run_options& options) {
 }
 
 struct check_settings {
-    std::string module;
     std::string format = "text";
     check_options options;
     bool seedGiven = false;
+    bool list = false;
+    bool inProcess = false;
+    std::vector<std::string> only;
 };
 
 int check(check_settings settings) {
-    if (!hostable(settings.module)) return kBadInput;
+    const std::vector<std::string>& names = checkNames();
+    if (settings.list) {
+        for (const std::string& name : names) std::cout << name << "\n";
+        return kOk;
+    }
+    if (settings.options.modulePath.empty()) {
+        std::cerr << "zorv-host check: a module is required (or --list)\n";
+        return kBadInput;
+    }
+    for (const std::string& name : settings.only) {
+        if (std::find(names.begin(), names.end(), name) != names.end()) continue;
+        std::string known;
+        for (const std::string& each : names) known += (known.empty() ? "" : ", ") + each;
+        std::cerr << "zorv-host check: no check is named '" << name << "'; the checks are " << known << "\n";
+        return kBadInput;
+    }
+    if (!hostable(settings.options.modulePath)) return kBadInput;
     if (!settings.seedGiven) settings.options.seed = std::random_device{}();
     const bool json = settings.format == "json";
     if (json) {
@@ -161,7 +183,8 @@ int check(check_settings settings) {
     std::cout.flush();
     int passed = 0;
     int failed = 0;
-    for (const check_outcome& outcome : runAllChecks(selfPath(), settings.module, settings.options)) {
+    const std::vector<std::string>& selected = settings.only.empty() ? names : settings.only;
+    for (const check_outcome& outcome : runChecks(selfPath(), settings.options, selected, settings.inProcess)) {
         (outcome.passed ? passed : failed) += 1;
         if (json) {
             std::cout << nlohmann::json({{"type", "check"}, {"name", outcome.name}, {"passed", outcome.passed},
@@ -185,15 +208,15 @@ int check(check_settings settings) {
 LONG WINAPI exitWithExceptionCode(EXCEPTION_POINTERS* info) { ExitProcess(info->ExceptionRecord->ExceptionCode); }
 #endif
 
-int checkOne(const std::string& name, const std::string& module, const check_options& options) {
+int checkOne(const std::string& name, const check_options& options) {
 #if defined(_WIN32)
     // A crash ends this process with the exception code, without a debugger dialog.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
     SetUnhandledExceptionFilter(exitWithExceptionCode);
 #endif
-    const check_outcome outcome = runCheckHere(name, module, options);
+    const check_outcome outcome = runCheckHere(name, options);
     // One line to the parent: a module's text may hold line breaks of its own.
-    std::printf("%s %s\n", outcome.passed ? "pass" : "fail", printable(outcome.reason).c_str());
+    std::printf("%s %s\n", outcome.passed ? "pass" : "fail", escapeText(outcome.reason).c_str());
     std::fflush(stdout);
     return kOk;
 }
@@ -225,13 +248,17 @@ int main(int argc, char** argv) {
 
     check_settings checkSettings;
     CLI::App* checkCommand = app.add_subcommand("check", "Validate a module against the host contract");
-    checkCommand->add_option("module", checkSettings.module, "The module to check")->required();
+    checkCommand->add_option("module", checkSettings.options.modulePath, "The module to check");
     checkCommand->add_option("--seed", checkSettings.options.seed, "Seed of the random stream (printed first)")
         ->each([&checkSettings](const std::string&) { checkSettings.seedGiven = true; });
     checkCommand->add_option("--events", checkSettings.options.events, "Length of the random stream")
         ->check(CLI::PositiveNumber);
     checkCommand->add_option("--format", checkSettings.format, "text or json (JSON lines)")
         ->check(CLI::IsMember({"text", "json"}));
+    checkCommand->add_flag("--list", checkSettings.list, "Name the checks, one a line, and stop");
+    checkCommand->add_option("--only", checkSettings.only, "Run only the check of this name; may repeat");
+    checkCommand->add_flag("--in-process", checkSettings.inProcess,
+                           "Run the checks in this process, not each in a child (for a debugger; a crash ends the run)");
 
 #if ZORV_HOST_SERVE
     serve_command_options serveOptions;
@@ -244,12 +271,11 @@ int main(int argc, char** argv) {
 #endif
 
     std::string oneName;
-    std::string oneModule;
     check_options oneOptions;
     CLI::App* oneCommand = app.add_subcommand("check-one", "Run one check in this process (used by check)");
     oneCommand->group("");
     oneCommand->add_option("name", oneName)->required();
-    oneCommand->add_option("module", oneModule)->required();
+    oneCommand->add_option("module", oneOptions.modulePath)->required();
     oneCommand->add_option("--seed", oneOptions.seed);
     oneCommand->add_option("--events", oneOptions.events);
 
@@ -264,5 +290,5 @@ int main(int argc, char** argv) {
 #if ZORV_HOST_SERVE
     if (*serveCommand) return hostable(serveOptions.module) ? serve(serveOptions) : kBadInput;
 #endif
-    return checkOne(oneName, oneModule, oneOptions);
+    return checkOne(oneName, oneOptions);
 }

@@ -13,15 +13,10 @@ run_result runScenario(const std::string& modulePath, const scenario& plan, cons
         }
         result.loaded = true;
         session.start();
-        for (const scenario_action& action : plan.actions) session.take(action);
+        for (const scenario_step& step : plan.steps) session.take(step.action);
         session.finish();
         result.finalState = session.state();
     }
-    const trace_counts& c = log.counts();
-    log.add(trace_kind::summary,
-            std::to_string(c.events) + " events, " + std::to_string(c.commands) + " commands, " +
-                std::to_string(c.buffersOut) + " buffers out, " + std::to_string(c.buffersBack) + " back, " +
-                std::to_string(c.scriptBuffers) + " script replies, " + std::to_string(c.problems) + " problems, " +
-                std::to_string(c.failedExpectations) + " failed expectations");
+    log.add(trace_kind::summary, log.summary());
     return result;
 }

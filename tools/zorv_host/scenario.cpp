@@ -1,10 +1,12 @@
 #include "scenario.h"
 
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <sstream>
+
+#include "overloaded.h"
+#include "text_escape.h"
 
 namespace {
 
@@ -47,28 +49,12 @@ struct line_reader {
 
     // The rest of the line after one separating space, with its escapes resolved.
     std::string text() {
-        std::string raw = rest;
-        if (!raw.empty() && (raw[0] == ' ' || raw[0] == '\t')) raw.erase(0, 1);
+        std::string written = rest;
+        if (!written.empty() && (written[0] == ' ' || written[0] == '\t')) written.erase(0, 1);
         rest.clear();
         std::string out;
-        for (std::size_t i = 0; i < raw.size(); ++i) {
-            if (raw[i] != '\\') {
-                out += raw[i];
-                continue;
-            }
-            if (i + 1 < raw.size() && raw[i + 1] == '\\') {
-                out += '\\';
-                ++i;
-            } else if (i + 3 < raw.size() && raw[i + 1] == 'x' && std::isxdigit(static_cast<unsigned char>(raw[i + 2])) &&
-                       std::isxdigit(static_cast<unsigned char>(raw[i + 3]))) {
-                const int value = std::stoi(raw.substr(i + 2, 2), nullptr, 16);
-                if (value == 0) fail("a byte other than \\x00 (texts end at NUL)");
-                out += static_cast<char>(value);
-                i += 3;
-            } else {
-                fail("\\xNN or \\\\ after a backslash");
-            }
-        }
+        std::string expected;
+        if (!unescapeText(written, out, expected)) fail(expected);
         return out;
     }
 
@@ -77,7 +63,111 @@ struct line_reader {
     }
 };
 
+// " TEXT" for a text that is not empty: what line_reader::text() reads back.
+std::string textPart(const std::string& text) { return text.empty() ? "" : " " + escapeText(text); }
+
 }  // namespace
+
+bool isExpectation(const scenario_action& action) {
+    return std::holds_alternative<expect_action>(action) || std::holds_alternative<expect_none_action>(action);
+}
+
+bool isScenarioWord(const std::string& text) {
+    if (text.empty() || text[0] == '#') return false;
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) <= ' ' || c == '\x7f') return false;
+    }
+    return true;
+}
+
+std::optional<scenario_action> parseScenarioLine(const std::string& line, const std::string& name, int number) {
+    line_reader in{name, number, line};
+    const std::string verb = in.word();
+    if (verb.empty() || verb[0] == '#') return std::nullopt;
+    if (verb == "set") {
+        set_action set;
+        set.panel = in.requiredWord("a panel identifier");
+        set.control = in.requiredWord("a control identifier");
+        const std::string assignment = in.text();
+        const std::size_t equals = assignment.find('=');
+        if (equals == std::string::npos || equals == 0) in.fail("PROPERTY=VALUE");
+        set.property = assignment.substr(0, equals);
+        set.value = assignment.substr(equals + 1);
+        return set;
+    }
+    if (verb == "press") {
+        press_action press;
+        press.panel = in.requiredWord("a panel identifier");
+        press.control = in.requiredWord("a control identifier");
+        const std::string path = in.text();
+        if (!path.empty()) press.path = path;
+        return press;
+    }
+    if (verb == "status") {
+        status_action status;
+        status.device = in.number("a device number");
+        status.index = in.number("an index");
+        status.text = in.text();
+        return status;
+    }
+    if (verb == "parent") return parent_action{in.text()};
+    if (verb == "pointer" || verb == "record" || verb == "unload" || verb == "expect-none") {
+        in.end();
+        if (verb == "pointer") return pointer_action{};
+        if (verb == "record") return record_action{};
+        if (verb == "unload") return unload_action{};
+        return expect_none_action{};
+    }
+    if (verb == "integer") {
+        const integer_action integer{in.number("an integer")};
+        in.end();
+        return integer;
+    }
+    if (verb == "notify") {
+        notify_action notify;
+        notify.kind = in.number("a kind (any integer)");
+        const std::string payload = in.requiredWord("null or text");
+        if (payload == "null") {
+            in.end();
+        } else if (payload == "text") {
+            notify.text = in.text();
+        } else {
+            in.fail("null or text, not '" + payload + "'");
+        }
+        return notify;
+    }
+    if (verb == "expect") {
+        expect_action expect{in.text()};
+        if (expect.command.empty()) in.fail("a command text");
+        return expect;
+    }
+    in.fail("set, press, status, parent, pointer, record, integer, notify, expect, expect-none or unload, not '" + verb +
+            "'");
+}
+
+std::string formatScenarioLine(const scenario_action& action) {
+    return std::visit(
+        overloaded{
+            [](const set_action& a) {
+                return "set " + a.panel + " " + a.control + " " + escapeText(a.property + "=" + a.value);
+            },
+            [](const press_action& a) { return "press " + a.panel + " " + a.control + textPart(a.path); },
+            [](const status_action& a) {
+                return "status " + std::to_string(a.device) + " " + std::to_string(a.index) + textPart(a.text);
+            },
+            [](const parent_action& a) { return "parent" + textPart(a.path); },
+            [](const pointer_action&) { return std::string("pointer"); },
+            [](const record_action&) { return std::string("record"); },
+            [](const integer_action& a) { return "integer " + std::to_string(a.value); },
+            [](const notify_action& a) {
+                return "notify " + std::to_string(a.kind) + (a.text ? " text" + textPart(*a.text) : " null");
+            },
+            [](const expect_action& a) { return "expect " + escapeText(a.command); },
+            [](const expect_none_action&) { return std::string("expect-none"); },
+            [](const unload_action&) { return std::string("unload"); },
+        },
+        action);
+}
 
 scenario parseScenario(const std::string& text, const std::string& name) {
     scenario result{name, {}};
@@ -88,65 +178,13 @@ scenario parseScenario(const std::string& text, const std::string& name) {
     while (std::getline(lines, content)) {
         ++number;
         if (!content.empty() && content.back() == '\r') content.pop_back();
-        line_reader in{name, number, content};
-        const std::string verb = in.word();
-        if (verb.empty() || verb[0] == '#') continue;
-        scenario_action action{action_kind::unload, number, "", "", "", 0, 0, false};
-        if (verb == "set") {
-            action.kind = action_kind::set;
-            action.panel = in.requiredWord("a panel identifier");
-            action.control = in.requiredWord("a control identifier");
-            action.text = in.text();
-            if (action.text.find('=') == std::string::npos || action.text[0] == '=') in.fail("PROPERTY=VALUE");
-        } else if (verb == "press") {
-            action.kind = action_kind::press;
-            action.panel = in.requiredWord("a panel identifier");
-            action.control = in.requiredWord("a control identifier");
-            action.text = in.text();
-            if (action.text.empty()) action.text = "pressed";
-        } else if (verb == "status") {
-            action.kind = action_kind::status;
-            action.number = in.number("a device number");
-            action.index = in.number("an index");
-            action.text = in.text();
-        } else if (verb == "parent") {
-            action.kind = action_kind::parent;
-            action.text = in.text();
-        } else if (verb == "pointer" || verb == "record" || verb == "unload" || verb == "expect-none") {
-            action.kind = verb == "pointer"  ? action_kind::pointer
-                          : verb == "record" ? action_kind::record
-                          : verb == "unload" ? action_kind::unload
-                                             : action_kind::expectNone;
-            in.end();
-        } else if (verb == "integer") {
-            action.kind = action_kind::integer;
-            action.number = in.number("an integer");
-            in.end();
-        } else if (verb == "notify") {
-            action.kind = action_kind::notify;
-            action.number = in.number("a kind (any integer)");
-            const std::string payload = in.requiredWord("null or text");
-            if (payload == "null") {
-                action.nullPayload = true;
-                in.end();
-            } else if (payload == "text") {
-                action.text = in.text();
-            } else {
-                in.fail("null or text, not '" + payload + "'");
-            }
-        } else if (verb == "expect") {
-            action.kind = action_kind::expect;
-            action.text = in.text();
-            if (action.text.empty()) in.fail("a command text");
-        } else {
-            in.fail("set, press, status, parent, pointer, record, integer, notify, expect, expect-none or unload, not '" +
-                    verb + "'");
+        std::optional<scenario_action> action = parseScenarioLine(content, name, number);
+        if (!action) continue;
+        if (unloaded && !isExpectation(*action)) {
+            throw scenario_error(name + ":" + std::to_string(number) + ": expected only expect or expect-none after unload");
         }
-        if (unloaded && action.kind != action_kind::expect && action.kind != action_kind::expectNone) {
-            in.fail("only expect or expect-none after unload");
-        }
-        unloaded = unloaded || action.kind == action_kind::unload;
-        result.actions.push_back(action);
+        unloaded = unloaded || std::holds_alternative<unload_action>(*action);
+        result.steps.push_back({number, std::move(*action)});
     }
     return result;
 }

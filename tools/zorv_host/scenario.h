@@ -1,4 +1,4 @@
-// Scenario files: what a host does to a script, one action a line.
+// Scenarios: what a host does to a script, one action a line.
 //
 //   # a comment; blank lines are ignored
 //   set PANEL CONTROL PROPERTY=VALUE    the user types: the property changes, no event
@@ -13,31 +13,68 @@
 //   expect-none                         the previous action sent no (further) command
 //   unload                              destroy the script (done at the end if not given)
 //
-// Texts run to the end of the line and may use \xNN for any byte and \\ for "\".
-// A whole file is parsed before anything is played; a bad line is reported with the
-// file name, its line number and what was expected there.
+// Texts run to the end of the line, after one separating space, and are written by
+// the rule of text_escape.h. A line is read by parseScenarioLine and written by
+// formatScenarioLine, which round-trip every action. A whole file is parsed before
+// anything is played; a bad line is reported with the file name, its line number and
+// what was expected there.
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <variant>
 #include <vector>
 
-enum class action_kind { set, press, status, parent, pointer, record, integer, notify, expect, expectNone, unload };
+struct set_action {
+    std::string panel;
+    std::string control;
+    std::string property;  // not empty, without '='
+    std::string value;
+};
+struct press_action {
+    std::string panel;
+    std::string control;
+    std::string path = "pressed";  // never empty
+};
+struct status_action {
+    int device = 0;
+    int index = 0;
+    std::string text;
+};
+struct parent_action {
+    std::string path;
+};
+struct pointer_action {};
+struct record_action {};
+struct integer_action {
+    int value = 0;
+};
+struct notify_action {
+    int kind = 0;
+    std::optional<std::string> text;  // none: a null payload
+};
+struct expect_action {
+    std::string command;  // not empty
+};
+struct expect_none_action {};
+struct unload_action {};
 
-struct scenario_action {
-    action_kind kind;
-    int line;
-    std::string panel;    // set, press
-    std::string control;  // set, press
-    std::string text;     // set: PROPERTY=VALUE; press and parent: the path; status: the text; expect: the command
-    int number = 0;       // status: device; integer: the value; notify: the kind
-    int index = 0;        // status
-    bool nullPayload = false;  // notify
+using scenario_action = std::variant<set_action, press_action, status_action, parent_action, pointer_action,
+                                     record_action, integer_action, notify_action, expect_action,
+                                     expect_none_action, unload_action>;
+
+// Expectations look at the commands of the action before them; the rest are actions.
+bool isExpectation(const scenario_action& action);
+
+struct scenario_step {
+    int line = 0;  // 0 for a step that no file holds
+    scenario_action action;
 };
 
 struct scenario {
     std::string name;
-    std::vector<scenario_action> actions;
+    std::vector<scenario_step> steps;
 };
 
 class scenario_error : public std::runtime_error {
@@ -45,7 +82,19 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Throws scenario_error with "NAME:LINE: expected ..." for the first bad line.
+// A panel or control identifier that a line can hold as one word: not empty, not
+// beginning with '#', without spaces or control characters.
+bool isScenarioWord(const std::string& text);
+
+// One line; nothing for a blank line or a comment. Throws scenario_error with
+// "NAME:LINE: expected ..." for a bad one.
+std::optional<scenario_action> parseScenarioLine(const std::string& line, const std::string& name, int number);
+// The line that parseScenarioLine reads back as `action`. Identifiers must be scenario
+// words and a set's property must hold no '='.
+std::string formatScenarioLine(const scenario_action& action);
+
+// A whole file. Throws scenario_error for the first bad line, and for an action after
+// unload (only expectations may follow it).
 scenario parseScenario(const std::string& text, const std::string& name);
 
 // The default scenario: the panel script's whole job.

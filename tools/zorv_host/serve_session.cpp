@@ -1,54 +1,6 @@
 #include "serve_session.h"
 
-#include <climits>
-
-#include "command_syntax.h"
-
-namespace {
-
-std::string requiredText(const nlohmann::json& event, const char* key) {
-    if (!event.contains(key) || !event[key].is_string()) {
-        throw event_error(std::string("\"") + key + "\" must be a text");
-    }
-    const std::string text = event[key].get<std::string>();
-    if (text.find('\0') != std::string::npos) throw event_error(std::string("\"") + key + "\" holds a NUL");
-    return text;
-}
-
-std::string optionalText(const nlohmann::json& event, const char* key, const std::string& otherwise) {
-    return event.contains(key) ? requiredText(event, key) : otherwise;
-}
-
-// A panel or control identifier: one word of a scenario line.
-std::string identifier(const nlohmann::json& event, const char* key) {
-    const std::string text = requiredText(event, key);
-    if (text.empty() || text[0] == '#') throw event_error(std::string("\"") + key + "\" must not be empty or begin with #");
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) <= ' ' || c == '\x7f') {
-            throw event_error(std::string("\"") + key + "\" must not hold spaces or control characters");
-        }
-    }
-    return text;
-}
-
-int integer(const nlohmann::json& event, const char* key) {
-    if (!event.contains(key) || !event[key].is_number_integer()) {
-        throw event_error(std::string("\"") + key + "\" must be an integer");
-    }
-    const long long value = event[key].get<long long>();
-    if (value < INT_MIN || value > INT_MAX) throw event_error(std::string("\"") + key + "\" is outside the int range");
-    return static_cast<int>(value);
-}
-
-// A text of a scenario line: printable() writes exactly the \xNN and \\ escapes that
-// the scenario parser reads.
-std::string escaped(const std::string& text) { return printable(text); }
-
-std::string withText(const std::string& line, const std::string& text) {
-    return text.empty() ? line : line + " " + escaped(text);
-}
-
-}  // namespace
+#include <set>
 
 nlohmann::json entryJson(const trace_entry& entry) {
     return {{"kind", traceKindName(entry.kind)}, {"text", entry.text}, {"detail", entry.detail}, {"ok", entry.ok}};
@@ -65,93 +17,34 @@ void serve_session::startSession() {
     session_.reset();
     session_ = std::make_unique<live_session>(log_, modulePath_, scriptPath_);
     session_->start();
-    scriptAlive_ = session_->scriptAlive();
-    readControls_.clear();
-    noteReads(session_->host().commands());
-}
-
-void serve_session::noteReads(const std::vector<std::string>& commands) {
-    for (const std::string& text : commands) {
-        const host_command command = parseCommand(text);
-        if (command.wellFormed && command.mnemonic == "TG") readControls_[command.fields[0]].insert(command.fields[1]);
-    }
 }
 
 void serve_session::problem(const std::string& what) { session_->host().problem(what); }
 
 nlohmann::json serve_session::take(const nlohmann::json& event) {
-    if (!event.is_object()) throw event_error("an event must be a JSON object");
-    const std::string type = requiredText(event, "type");
-    scenario_action action{action_kind::unload, 0, "", "", "", 0, 0, false};
-    std::string line;
-    if (type == "press") {
-        action.kind = action_kind::press;
-        action.panel = identifier(event, "panel");
-        action.control = identifier(event, "control");
-        action.text = optionalText(event, "path", "pressed");
-        if (action.text.empty()) throw event_error("\"path\" must not be empty");
-        line = withText("press " + action.panel + " " + action.control, action.text);
-    } else if (type == "set") {
-        action.kind = action_kind::set;
-        action.panel = identifier(event, "panel");
-        action.control = identifier(event, "control");
-        const std::string property = requiredText(event, "property");
-        if (property.empty() || property.find('=') != std::string::npos) {
-            throw event_error("\"property\" must be a name without =");
-        }
-        action.text = property + "=" + requiredText(event, "value");
-        line = "set " + action.panel + " " + action.control + " " + escaped(action.text);
-    } else if (type == "status") {
-        action.kind = action_kind::status;
-        action.number = integer(event, "device");
-        action.index = integer(event, "index");
-        action.text = optionalText(event, "text", "");
-        line = withText("status " + std::to_string(action.number) + " " + std::to_string(action.index), action.text);
-    } else if (type == "parent") {
-        action.kind = action_kind::parent;
-        action.text = optionalText(event, "path", "");
-        line = withText("parent", action.text);
-    } else if (type == "notify") {
-        action.kind = action_kind::notify;
-        action.number = integer(event, "kind");
-        if (!event.contains("payload")) throw event_error("\"payload\" must be null or a text");
-        action.nullPayload = event["payload"].is_null();
-        if (!action.nullPayload) action.text = requiredText(event, "payload");
-        line = "notify " + std::to_string(action.number) +
-               (action.nullPayload ? " null" : " text" + (action.text.empty() ? "" : " " + escaped(action.text)));
-    } else if (type == "pointer" || type == "record") {
-        action.kind = type == "pointer" ? action_kind::pointer : action_kind::record;
-        line = type;
-    } else if (type == "integer") {
-        action.kind = action_kind::integer;
-        action.number = integer(event, "value");
-        line = "integer " + std::to_string(action.number);
-    } else if (type == "unload") {
-        action.kind = action_kind::unload;
-        line = "unload";
-    } else if (type != "load") {
-        throw event_error("unknown event type \"" + type + "\"");
-    }
-
+    const page_event taken = readPageEvent(event);
     const std::size_t first = log_.entries().size();
-    if (type == "load") {
-        if (scriptAlive_) throw event_error("the script is loaded; unload it first");
+    if (!taken.action) {
+        if (session_->scriptAlive()) throw event_error("the script is loaded; unload it first");
         recording_ = false;  // a scenario holds one script's life
         startSession();
         return entriesFrom(first);
     }
-    if (type != "set" && !scriptAlive_) throw event_error("no script is loaded; load it first");
-    session_->take(action);
-    const std::vector<std::string>& commands = session_->lastActionCommands();
-    noteReads(commands);
-    if (recording_) {
-        scenario_.push_back(line);
-        for (const std::string& command : commands) scenario_.push_back("expect " + escaped(command));
-        if (type != "unload") scenario_.push_back("expect-none");
+    const scenario_action& action = *taken.action;
+    const bool unload = std::holds_alternative<unload_action>(action);
+    if (!std::holds_alternative<set_action>(action) && !session_->scriptAlive()) {
+        throw event_error("no script is loaded; load it first");
     }
-    if (type == "unload") {
+    session_->take(action);
+    if (recording_) {
+        scenario_.push_back(formatScenarioLine(action));
+        for (const std::string& command : session_->lastActionCommands()) {
+            scenario_.push_back(formatScenarioLine(expect_action{command}));
+        }
+        if (!unload) scenario_.push_back(formatScenarioLine(expect_none_action{}));
+    }
+    if (unload) {
         session_->finish();
-        scriptAlive_ = false;
         recording_ = false;
     }
     return entriesFrom(first);
@@ -175,8 +68,8 @@ nlohmann::json serve_session::state() const {
             controls.push_back({{"id", control.id}, {"properties", properties}});
             listed.insert(control.id);
         }
-        const auto read = readControls_.find(id);
-        if (read != readControls_.end()) {
+        const auto read = host.controlsRead().find(id);
+        if (read != host.controlsRead().end()) {
             for (const std::string& control : read->second) {
                 if (listed.insert(control).second) {
                     controls.push_back({{"id", control}, {"properties", nlohmann::json::object()}});
@@ -207,7 +100,7 @@ nlohmann::json serve_session::state() const {
         if (entry.kind == trace_kind::problem) problems.push_back(entry.text);
     }
     const trace_counts& counts = log_.counts();
-    return {{"loaded", scriptAlive_},
+    return {{"loaded", session_->scriptAlive()},
             {"panels", panels},
             {"devices", devices},
             {"buffers",
@@ -223,6 +116,6 @@ std::string serve_session::scenarioText() const {
     std::string text = "# A session of zorv-host serve. Replay it with:\n#   zorv-host run MODULE THIS_FILE" +
                        (scriptPath_.empty() ? std::string() : " --path " + scriptPath_) + "\n";
     for (const std::string& line : scenario_) text += line + "\n";
-    if (!recording_ && scriptAlive_) text += "# The script was loaded again here; a scenario holds one script's life.\n";
+    if (!recording_ && session_->scriptAlive()) text += "# The script was loaded again here; a scenario holds one script's life.\n";
     return text;
 }

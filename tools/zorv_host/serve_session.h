@@ -1,7 +1,6 @@
 // serve_session: the state behind zorv-host serve. It holds one live session of the
-// module and turns the page's events (JSON objects) into scenario actions, records
-// them as a scenario that zorv-host run replays, and renders the host's state and
-// the trace as JSON. A "load" after an "unload" starts a fresh session of the same
+// module, plays the page's events (page_events.h) on it, records them as a scenario
+// that zorv-host run replays, and renders the host's state and the trace as JSON. A "load" after an "unload" starts a fresh session of the same
 // module, with a fresh host, on the same trace.
 //
 // Not thread-safe: the server calls it from one thread only (the module's).
@@ -9,22 +8,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include <map>
 #include <memory>
-#include <set>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "page_events.h"
 #include "panel_description.h"
 #include "session.h"
 #include "trace.h"
-
-// A malformed event: its message names the problem; nothing was done.
-class event_error : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 class serve_session {
 public:
@@ -48,8 +39,6 @@ public:
 
 private:
     void startSession();
-    // Keeps the controls that TG commands among `commands` read.
-    void noteReads(const std::vector<std::string>& commands);
 
     std::string modulePath_;
     std::string scriptPath_;
@@ -58,9 +47,6 @@ private:
     std::unique_ptr<live_session> session_;
     std::vector<std::string> scenario_;  // recorded lines
     bool recording_ = true;              // false once the session left what a scenario can hold
-    bool scriptAlive_ = false;
-    // By panel, the controls the script has read with TG: listed even without a property.
-    std::map<std::string, std::set<std::string>> readControls_;
 };
 
 // One trace entry as the page and the API show it.

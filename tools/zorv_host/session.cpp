@@ -1,16 +1,9 @@
 #include "session.h"
 
-#include <cstdint>
-
 #include "host_payloads.h"
 #include "module_call_guard.h"
 #include "notify_kind_names.h"
-
-namespace {
-
-void* integerPayload(int value) { return reinterpret_cast<void*>(static_cast<std::intptr_t>(value)); }
-
-}  // namespace
+#include "overloaded.h"
 
 live_session::live_session(trace& log, const std::string& modulePath, std::string scriptPath)
     : log_(log),
@@ -38,126 +31,121 @@ bool live_session::callModule(const std::string& call, Call&& body) {
     return false;
 }
 
-void live_session::start() {
-    if (!load_) return;
+bool live_session::start() {
+    if (!load_) return false;
     log_.add(trace_kind::action, "load: load_zorv_client_script(host, \"" + scriptPath_ + "\")");
+    const int problemsBefore = log_.counts().problems;
     zorv_client_callback* script = nullptr;
-    if (!callModule(ZORV_LOAD_FUNCTION_NAME, [&] { script = load_(&host_, scriptPath_.c_str()); })) return;
+    if (!callModule(ZORV_LOAD_FUNCTION_NAME, [&] { script = load_(&host_, scriptPath_.c_str()); })) return false;
     script_ = script;
-    if (!script_ && log_.counts().problems == 0) host_.problem("load_zorv_client_script returned null");
-}
-
-const std::vector<std::string>& live_session::lastActionCommands() {
-    if (!taken_) {
-        recent_ = host_.takeRecentCommands();
-        taken_ = true;
-    }
-    return recent_;
+    // A module that said why it made no script (a malformed command, say) is not told so twice.
+    if (!script_ && log_.counts().problems == problemsBefore) host_.problem("load_zorv_client_script returned null");
+    return script_ != nullptr;
 }
 
 void live_session::beginAction() {
-    host_.takeRecentCommands();
-    recent_.clear();
-    recentPosition_ = 0;
-    taken_ = false;
+    host_.beginAction();
+    expected_ = 0;
 }
 
-void live_session::deliver(void* payload, int kind, const std::string& description) {
-    ++log_.counts().events;
+bool live_session::notify(void* payload, int kind, char*& result) {
+    result = nullptr;
+    return callModule(notifyCallName(kind), [&] { result = script_->notify(payload, kind); });
+}
+
+bool live_session::handBack(char* buffer) {
+    if (!callModule(notifyCallName(NOTIFY_RELEASE), [&] { script_->notify(buffer, NOTIFY_RELEASE); })) return false;
+    log_.add(trace_kind::release, "reply handed back (NOTIFY_RELEASE)");
+    return true;
+}
+
+bool live_session::deliver(void* payload, int kind, const std::string& description) {
     log_.add(trace_kind::event, description + " (" + kindName(kind) + ")");
     char* reply = nullptr;
-    if (!callModule(notifyCallName(kind), [&] { reply = script_->notify(payload, kind); })) return;
-    if (!reply) return;
+    if (!notify(payload, kind, reply)) return false;
+    if (!reply) return true;
     if (kind != NOTIFY_PARENT) {
         host_.problem("notify returned a buffer for " + std::string(kindName(kind)) + "; it is not handed back");
-        return;
+        return false;
     }
-    ++log_.counts().scriptBuffers;
     log_.add(trace_kind::result, "\"" + std::string(reply) + "\"");
-    if (!callModule(notifyCallName(NOTIFY_RELEASE), [&] { script_->notify(reply, NOTIFY_RELEASE); })) return;
-    log_.add(trace_kind::release, "reply handed back (NOTIFY_RELEASE)");
+    return handBack(reply);
 }
 
 void live_session::expect(const scenario_action& action) {
-    lastActionCommands();
-    if (action.kind == action_kind::expectNone) {
-        const bool ok = recentPosition_ >= recent_.size();
-        if (!ok) ++log_.counts().failedExpectations;
-        log_.add(trace_kind::expect, "no command", ok ? "" : "got " + recent_[recentPosition_], ok);
+    const std::vector<std::string> commands = host_.actionCommands();
+    const bool present = expected_ < commands.size();
+    const std::string got = present ? "got " + commands[expected_] : "";
+    if (std::holds_alternative<expect_none_action>(action)) {
+        log_.add(trace_kind::expect, "no command", got, !present);
         return;
     }
-    const bool present = recentPosition_ < recent_.size();
-    const bool ok = present && recent_[recentPosition_] == action.text;
-    if (!ok) ++log_.counts().failedExpectations;
-    log_.add(trace_kind::expect, action.text, ok ? "" : present ? "got " + recent_[recentPosition_] : "no further command",
-             ok);
-    if (present) ++recentPosition_;
+    const std::string& wanted = std::get<expect_action>(action).command;
+    const bool ok = present && commands[expected_] == wanted;
+    log_.add(trace_kind::expect, wanted, ok ? "" : present ? got : "no further command", ok);
+    if (present) ++expected_;
 }
 
-void live_session::destroyScript() {
-    if (!script_) return;
+bool live_session::destroyScript() {
+    if (!script_) return true;
     log_.add(trace_kind::action, "unload: destroy the script");
     zorv_client_callback* script = script_;
     script_ = nullptr;
-    callModule("the script's destructor", [script] { zorv_destroy(script); });
+    const bool ended = callModule("the script's destructor", [script] { zorv_destroy(script); });
     host_.markDestroyed();
+    return ended;
 }
 
 void live_session::take(const scenario_action& action) {
     if (crashed_) return;
-    if (action.kind == action_kind::expect || action.kind == action_kind::expectNone) {
+    if (isExpectation(action)) {
         expect(action);
         return;
     }
     beginAction();
-    if (action.kind == action_kind::set) {
-        const std::size_t equals = action.text.find('=');
-        log_.add(trace_kind::action, "set: panel " + action.panel + " control " + action.control + " " +
-                                         action.text.substr(0, equals) + " = \"" + action.text.substr(equals + 1) + "\"");
-        host_.state().setProperty(action.panel, action.control, action.text.substr(0, equals),
-                                  action.text.substr(equals + 1));
+    if (const set_action* set = std::get_if<set_action>(&action)) {
+        log_.add(trace_kind::action, "set: panel " + set->panel + " control " + set->control + " " + set->property +
+                                         " = \"" + set->value + "\"");
+        host_.state().setProperty(set->panel, set->control, set->property, set->value);
         return;
     }
-    if (action.kind == action_kind::unload) {
+    if (std::holds_alternative<unload_action>(action)) {
         destroyScript();
         return;
     }
     if (!script_) return;
     unsigned char hostBlob[64] = {};
-    switch (action.kind) {
-        case action_kind::press: {
-            control_payload payload(action.panel, action.control, action.text);
-            deliver(payload.record(), NOTIFY_CONTROL,
-                    "press: panel " + action.panel + " control " + action.control + " \"" + action.text + "\"");
-            break;
-        }
-        case action_kind::status: {
-            status_payload payload(action.number, action.index, action.text);
-            deliver(payload.record(), NOTIFY_STATUS,
-                    "status: device " + std::to_string(action.number) + " index " + std::to_string(action.index) +
-                        " \"" + action.text + "\"");
-            break;
-        }
-        case action_kind::parent: {
-            std::string path = action.text;
-            deliver(path.data(), NOTIFY_PARENT, "parent: \"" + action.text + "\"");
-            if (path != action.text) host_.problem("the script changed the parent command's text");
-            break;
-        }
-        case action_kind::pointer: deliver(hostBlob, NOTIFY_POINTER, "pointer: a host buffer"); break;
-        case action_kind::record: deliver(hostBlob, NOTIFY_RECORD, "record: a host record"); break;
-        case action_kind::integer:
-            deliver(integerPayload(action.number), NOTIFY_INTEGER, "integer: " + std::to_string(action.number));
-            break;
-        case action_kind::notify: {
-            std::string text = action.text;
-            deliver(action.nullPayload ? nullptr : text.data(), action.number,
-                    "notify: kind " + std::to_string(action.number) +
-                        (action.nullPayload ? " with null" : " with \"" + action.text + "\""));
-            break;
-        }
-        default: break;
-    }
+    std::visit(overloaded{
+                   [&](const press_action& a) {
+                       control_payload payload(a.panel, a.control, a.path);
+                       deliver(payload.record(), NOTIFY_CONTROL,
+                               "press: panel " + a.panel + " control " + a.control + " \"" + a.path + "\"");
+                   },
+                   [&](const status_action& a) {
+                       status_payload payload(a.device, a.index, a.text);
+                       deliver(payload.record(), NOTIFY_STATUS,
+                               "status: device " + std::to_string(a.device) + " index " + std::to_string(a.index) +
+                                   " \"" + a.text + "\"");
+                   },
+                   [&](const parent_action& a) {
+                       std::string path = a.path;
+                       deliver(path.data(), NOTIFY_PARENT, "parent: \"" + a.path + "\"");
+                       if (path != a.path) host_.problem("the script changed the parent command's text");
+                   },
+                   [&](const pointer_action&) { deliver(hostBlob, NOTIFY_POINTER, "pointer: a host buffer"); },
+                   [&](const record_action&) { deliver(hostBlob, NOTIFY_RECORD, "record: a host record"); },
+                   [&](const integer_action& a) {
+                       deliver(integerPayload(a.value), NOTIFY_INTEGER, "integer: " + std::to_string(a.value));
+                   },
+                   [&](const notify_action& a) {
+                       std::string text = a.text.value_or("");
+                       deliver(a.text ? text.data() : nullptr, a.kind,
+                               "notify: kind " + std::to_string(a.kind) +
+                                   (a.text ? " with \"" + *a.text + "\"" : " with null"));
+                   },
+                   [](const auto&) {},
+               },
+               action);
 }
 
 void live_session::finish() {

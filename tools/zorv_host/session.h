@@ -1,7 +1,8 @@
 // live_session: one module loaded into the simulated host, with its script, taking a
 // scenario's actions one at a time and writing everything into a trace. zorv-host run
-// plays a whole scenario through it; zorv-host serve feeds it what a person does on
-// the page, so both see the same exchange for the same actions.
+// plays a whole scenario through it, zorv-host serve feeds it what a person does on
+// the page, and zorv-host check drives it with its own events, so all three see the
+// same exchange for the same actions.
 //
 // Every call into the module goes through the guard (module_call_guard.h): an
 // exception out of it is a problem and the session goes on; after a crash the module
@@ -10,7 +11,6 @@
 // Not thread-safe: one call at a time, which is also what the module expects.
 #pragma once
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,25 +32,40 @@ public:
     bool moduleLoaded() const { return load_ != nullptr; }
     const std::string& loadError() const { return loadError_; }
 
-    // Calls the export: the "load" step of every trace.
-    void start();
+    // Calls the export: the "load" step of every trace. False, with the problem in the
+    // trace, when no script came of it.
+    bool start();
     // One action of a scenario, expectations included; events need a script.
     void take(const scenario_action& action);
     bool scriptAlive() const { return script_ != nullptr; }
+    bool crashed() const { return crashed_; }
     // Destroys the script if it lives; then checks AS and the reply buffers (unless the
     // module crashed).
     void finish();
 
+    // The parts of an action, for a driver of its own (zorv-host check). Each is false,
+    // with the problem in the trace, when a call into the module did not return.
+    //
+    // An event: notify with `payload` and `kind`, described in the trace as
+    // `description`; a parent command's reply is handed back, a reply to any other kind
+    // is a problem (and false).
+    bool deliver(void* payload, int kind, const std::string& description);
+    // notify alone: `result` is what it returned, for the caller to look at and hand back.
+    bool notify(void* payload, int kind, char*& result);
+    // NOTIFY_RELEASE of a buffer the script returned.
+    bool handBack(char* buffer);
+    // Destroys the script (no checks); true when there was none.
+    bool destroyScript();
+
     simulated_host& host() { return host_; }
     host_state& state() { return host_.state(); }
+    const trace& log() const { return log_; }
     // The commands the latest action sent, in order (what its expectations look at).
-    const std::vector<std::string>& lastActionCommands();
+    std::vector<std::string> lastActionCommands() const { return host_.actionCommands(); }
 
 private:
     void beginAction();
-    void deliver(void* payload, int kind, const std::string& description);
     void expect(const scenario_action& action);
-    void destroyScript();
     // Runs body() as the call named `call`; false, with the problem in the trace, when
     // it did not return.
     template <class Call>
@@ -64,9 +79,7 @@ private:
     simulated_host host_;
     zorv_debug_capture debug_;
     zorv_client_callback* script_ = nullptr;
-    std::vector<std::string> recent_;
-    std::size_t recentPosition_ = 0;
-    bool taken_ = false;
+    std::size_t expected_ = 0;  // commands of the latest action that expectations have matched
     bool finished_ = false;
     bool crashed_ = false;
 };

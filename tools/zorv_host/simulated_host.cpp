@@ -19,15 +19,10 @@ std::size_t simulated_host::outstanding() const {
     return count;
 }
 
-void simulated_host::problem(const std::string& what) {
-    ++log_.counts().problems;
-    log_.add(trace_kind::problem, what, "", false);
-}
+void simulated_host::problem(const std::string& what) { log_.add(trace_kind::problem, what, "", false); }
 
-std::vector<std::string> simulated_host::takeRecentCommands() {
-    std::vector<std::string> recent(commands_.begin() + static_cast<std::ptrdiff_t>(recentFrom_), commands_.end());
-    recentFrom_ = commands_.size();
-    return recent;
+std::vector<std::string> simulated_host::actionCommands() const {
+    return {commands_.begin() + static_cast<std::ptrdiff_t>(actionStart_), commands_.end()};
 }
 
 char* simulated_host::notify(void* payload, int kind) noexcept {
@@ -55,7 +50,6 @@ char* simulated_host::take(void* payload, int kind) {
             outstanding_.erase(found);
             retired_.push_back(buffer);
         } else {
-            ++log_.counts().buffersBack;
             log_.add(trace_kind::handback, "buffer #" + std::to_string(found->second.number) + " handed back");
             std::memset(buffer, 0x5A, std::strlen(buffer));
             outstanding_.erase(found);
@@ -69,7 +63,6 @@ char* simulated_host::take(void* payload, int kind) {
     }
     const std::string text = payload ? static_cast<const char*>(payload) : "";
     if (!payload) problem("the script sent a null command");
-    ++log_.counts().commands;
     commands_.push_back(text);
     if (destroyed_) problem("command after the script was destroyed: " + text);
     if (asCount_ > 0) problem("command after AS: " + text);
@@ -85,18 +78,19 @@ char* simulated_host::take(void* payload, int kind) {
     const command_effect effect = state_.apply(command);
     char* reply = nullptr;
     std::string detail;
+    bool replyOut = false;
     if (effect.reply) {
         reply = new char[effect.reply->size() + 1];
         std::memcpy(reply, effect.reply->c_str(), effect.reply->size() + 1);
         const int number = nextBuffer_++;
         const bool expectedBack = command.mnemonic == "TG" || command.mnemonic == "XI";
         outstanding_[reply] = {number, expectedBack};
-        if (expectedBack) ++log_.counts().buffersOut;
+        replyOut = expectedBack;
         detail = "\"" + *effect.reply + "\" (buffer #" + std::to_string(number) + (expectedBack ? ")" : ", not to come back)");
     } else if (command.mnemonic == "TG" || command.mnemonic == "XI") {
         detail = "null";
     }
-    log_.add(trace_kind::command, text, detail);
+    log_.add(trace_entry{trace_kind::command, text, detail, true, replyOut});
     for (const std::string& change : effect.changes) log_.add(trace_kind::state, change);
     return reply;
 }

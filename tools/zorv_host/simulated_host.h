@@ -2,7 +2,8 @@
 // host_state, answers TG, XI and PS from that state, and keeps account of every
 // reply buffer: each is a fresh allocation of length + 1 bytes that must come back
 // exactly once (PS replies must never come back). Everything goes into the trace;
-// breaches of the contract are counted as problems. notify lets no exception out into
+// breaches of the contract are problems there. It marks where each action begins, so
+// that the commands of the latest action are known in one place. notify lets no exception out into
 // the module that called it (a module of another ABI could not unwind it): a failure
 // of the host's own is a problem too.
 #pragma once
@@ -26,9 +27,12 @@ public:
     char* notify(void* payload, int kind) noexcept override;
 
     host_state& state() { return state_; }
+    // Every command the script sent, in order.
     const std::vector<std::string>& commands() const { return commands_; }
-    // Commands since the last call, for a scenario's expectations.
-    std::vector<std::string> takeRecentCommands();
+    // An action of the host begins: what follows are its commands.
+    void beginAction() { actionStart_ = commands_.size(); }
+    // The commands sent since the latest beginAction(), in order.
+    std::vector<std::string> actionCommands() const;
 
     int asCount() const { return asCount_; }
     // Replies to TG and XI not handed back yet.
@@ -50,7 +54,7 @@ private:
     trace& log_;
     host_state state_;
     std::vector<std::string> commands_;
-    std::size_t recentFrom_ = 0;
+    std::size_t actionStart_ = 0;
     std::map<char*, buffer_record> outstanding_;
     std::vector<char*> retired_;  // kept (poisoned) until the end, so a second release is seen
     int nextBuffer_ = 1;

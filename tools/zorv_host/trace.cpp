@@ -2,14 +2,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cstdio>
+#include "text_escape.h"
 
 namespace {
 
 // Mermaid message texts end at a line end and treat ';' and '#' specially.
 std::string mermaidText(const std::string& text) {
     std::string out;
-    for (char c : printable(text)) {
+    for (char c : escapeText(text)) {
         if (c == ';') {
             out += "#59;";
         } else if (c == '#') {
@@ -40,29 +40,41 @@ const char* traceKindName(trace_kind kind) {
     return "?";
 }
 
-std::string printable(const std::string& text) {
-    std::string out;
-    for (unsigned char c : text) {
-        if (c < 0x20 || c > 0x7E || c == '\\') {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, c == '\\' ? "\\\\" : "\\x%02X", c);
-            out += escaped;
-        } else {
-            out += static_cast<char>(c);
-        }
+void trace::add(trace_entry entry) {
+    switch (entry.kind) {
+        case trace_kind::event: ++counts_.events; break;
+        case trace_kind::command:
+            ++counts_.commands;
+            if (entry.replyOut) ++counts_.buffersOut;
+            break;
+        case trace_kind::handback: ++counts_.buffersBack; break;
+        case trace_kind::result: ++counts_.scriptBuffers; break;
+        case trace_kind::problem: ++counts_.problems; break;
+        case trace_kind::expect:
+            if (!entry.ok) ++counts_.failedExpectations;
+            break;
+        default: break;
     }
-    return out;
+    entries_.push_back(std::move(entry));
 }
 
 void trace::add(trace_kind kind, std::string text, std::string detail, bool ok) {
-    entries_.push_back({kind, std::move(text), std::move(detail), ok});
+    add(trace_entry{kind, std::move(text), std::move(detail), ok});
+}
+
+std::string trace::summary() const {
+    const trace_counts& c = counts_;
+    return std::to_string(c.events) + " events, " + std::to_string(c.commands) + " commands, " +
+           std::to_string(c.buffersOut) + " buffers out, " + std::to_string(c.buffersBack) + " back, " +
+           std::to_string(c.scriptBuffers) + " script replies, " + std::to_string(c.problems) + " problems, " +
+           std::to_string(c.failedExpectations) + " failed expectations";
 }
 
 std::string trace::renderText() const {
     std::string out;
     for (const trace_entry& e : entries_) {
-        const std::string text = printable(e.text);
-        const std::string detail = printable(e.detail);
+        const std::string text = escapeText(e.text);
+        const std::string detail = escapeText(e.detail);
         switch (e.kind) {
             case trace_kind::action: out += "== " + text + "\n"; break;
             case trace_kind::event: out += "== " + text + "\n"; break;
@@ -86,8 +98,8 @@ std::string trace::renderText() const {
 std::string trace::renderJson() const {
     std::string out;
     for (const trace_entry& e : entries_) {
-        nlohmann::json line = {{"type", traceKindName(e.kind)}, {"text", printable(e.text)}};
-        if (!e.detail.empty()) line["detail"] = printable(e.detail);
+        nlohmann::json line = {{"type", traceKindName(e.kind)}, {"text", escapeText(e.text)}};
+        if (!e.detail.empty()) line["detail"] = escapeText(e.detail);
         if (!e.ok) line["ok"] = false;
         out += line.dump() + "\n";
     }

@@ -1,6 +1,7 @@
 // The exchange between the host and a script, as a list of entries, and its three
 // renderings: readable text (the golden-trace format), JSON lines, and a Mermaid
-// sequence diagram. Entries hold no addresses, so traces repeat exactly.
+// sequence diagram. Entries hold no addresses, so traces repeat exactly. Texts are
+// written by the rule of text_escape.h, so that any module output prints on one line.
 #pragma once
 
 #include <string>
@@ -25,8 +26,10 @@ struct trace_entry {
     std::string text;    // the main text: event description, command text, message
     std::string detail;  // the reply, the buffer number, the failure reason; may be empty
     bool ok = true;      // false for a failed expectation or a problem
+    bool replyOut = false;  // a command whose reply is a host buffer that must come back
 };
 
+// What the entries so far hold, counted by the trace as each is added.
 struct trace_counts {
     int events = 0;
     int commands = 0;
@@ -39,10 +42,12 @@ struct trace_counts {
 
 class trace {
 public:
+    void add(trace_entry entry);
     void add(trace_kind kind, std::string text, std::string detail = "", bool ok = true);
     const std::vector<trace_entry>& entries() const { return entries_; }
-    trace_counts& counts() { return counts_; }
     const trace_counts& counts() const { return counts_; }
+    // "N events, N commands, ...": the summary line of a run.
+    std::string summary() const;
 
     std::string renderText() const;
     std::string renderJson() const;
@@ -55,7 +60,3 @@ private:
 
 // The kind's name in the JSON renderings: "action", "event", ...
 const char* traceKindName(trace_kind kind);
-
-// Text with control characters and bytes above 126 written as \xNN, so that any
-// module output prints on one line.
-std::string printable(const std::string& text);

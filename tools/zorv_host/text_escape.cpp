@@ -1,0 +1,61 @@
+#include "text_escape.h"
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+std::string escapeText(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char byte : text) {
+        const unsigned char c = static_cast<unsigned char>(byte);
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c < 0x20 || c > 0x7E) {
+            out += "\\x";
+            out += kHexDigits[c >> 4];
+            out += kHexDigits[c & 0xF];
+        } else {
+            out += byte;
+        }
+    }
+    return out;
+}
+
+bool unescapeText(const std::string& written, std::string& out, std::string& expected) {
+    out.clear();
+    out.reserve(written.size());
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        if (written[i] != '\\') {
+            out += written[i];
+            continue;
+        }
+        if (i + 1 < written.size() && written[i + 1] == '\\') {
+            out += '\\';
+            ++i;
+            continue;
+        }
+        const int high = i + 3 < written.size() && written[i + 1] == 'x' ? hexValue(written[i + 2]) : -1;
+        const int low = high >= 0 ? hexValue(written[i + 3]) : -1;
+        if (low < 0) {
+            expected = "\\xNN or \\\\ after a backslash";
+            return false;
+        }
+        if (high == 0 && low == 0) {
+            expected = "a byte other than \\x00 (texts end at NUL)";
+            return false;
+        }
+        out += static_cast<char>(high * 16 + low);
+        i += 3;
+    }
+    return true;
+}
