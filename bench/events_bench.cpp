@@ -8,63 +8,25 @@
 // commands are first checked to be the module's.
 #include <benchmark/benchmark.h>
 
-#include <string>
-#include <vector>
-
 #include "allocation_counter.h"
+#include "bench_events.h"
 #include "bench_host.h"
 #include "c_script.h"
-#include "host_payloads.h"
 #include "panel_script.h"
 #include "zorv_module_loader.h"
+
+zorv_load_function shippedLoadFunction() {
+    static zorv_module module(ZORV_PANEL_MODULE);
+    return module.isLoaded() ? module.loadFunction() : nullptr;
+}
 
 namespace {
 
 using allocation_counter::measure;
 
-std::string entryReply(long length) { return "text=" + std::string(static_cast<std::size_t>(length), 'e'); }
-
-// A host that keeps every command, to compare two scripts' output.
-class recording_bench_host : public bench_host {
-public:
-    using bench_host::bench_host;
-    char* notify(void* payload, int kind) override {
-        if (kind == NOTIFY_COMMAND) commands.emplace_back(static_cast<const char*>(payload));
-        return bench_host::notify(payload, kind);
-    }
-    std::vector<std::string> commands;
-};
-
-zorv_module& shippedModule() {
-    static zorv_module module(ZORV_PANEL_MODULE);
-    return module;
-}
-
-// The shipped panel script, made by the module's export and destroyed through its table.
-class shipped_script {
-public:
-    explicit shipped_script(zorv_client_callback* host)
-        : script_(shippedModule().isLoaded() ? shippedModule().loadFunction()(host, "") : nullptr) {}
-    ~shipped_script() {
-        if (script_) zorv_destroy(script_);
-    }
-    shipped_script(const shipped_script&) = delete;
-    shipped_script& operator=(const shipped_script&) = delete;
-    bool isMade() const { return script_ != nullptr; }
-    char* notify(void* payload, int kind) { return script_->notify(payload, kind); }
-
-private:
-    zorv_client_callback* script_;
-};
-
 class alarm_script : public PanelScript {
 public:
     explicit alarm_script(zorv_client_callback* hostCallback) : PanelScript(hostCallback, "") { alarmHandling = true; }
-    bool isMade() const { return true; }
-};
-
-struct c_panel_script : c_script {
-    explicit c_panel_script(zorv_client_callback* hostCallback) : c_script(hostCallback) {}
     bool isMade() const { return true; }
 };
 
@@ -73,75 +35,44 @@ struct c_alarm_script : c_script {
     bool isMade() const { return true; }
 };
 
-// Null when the C script sends what `Module` sends for `event` (kind `kind`), else why not.
-template <typename Module, typename Plain>
-const char* differs(const std::string& reply, void* event, int kind, const char* list = nullptr) {
-    recording_bench_host forModule(reply.c_str(), list), forC(reply.c_str(), list);
-    Module module(&forModule);
-    if (!module.isMade()) return "the shipped module did not load";
-    Plain plain(&forC);
-    forModule.commands.clear();
-    module.notify(event, kind);
-    plain.notify(event, kind);
-    return forModule.commands == forC.commands ? nullptr : "the C script sends other commands than the module";
-}
-
-template <typename Script, typename Module = shipped_script, typename Plain = c_panel_script>
-void run(benchmark::State& state, const std::string& reply, void* event, int kind, const char* list = nullptr) {
-    if (const char* why = differs<Module, Plain>(reply, event, kind, list)) {
+// The event `What` (of the benchmark's size, where it has one) through `Script`, once
+// the C script `Plain` is seen to send what `Module` sends for it.
+template <typename Script, bench_event::type What, typename Module = shipped_script, typename Plain = c_panel_script>
+void run(benchmark::State& state) {
+    bench_event event(What, What == bench_event::parent ? 0 : state.range(0));
+    if (const char* why = differs<Module, Plain>(event)) {
         state.SkipWithError(why);
         return;
     }
-    bench_host host(reply.c_str(), list);
+    bench_host host(event.tgReply(), event.xiReply());
     Script script(&host);
-    measure(state, [&] { benchmark::DoNotOptimize(script.notify(event, kind)); });
-}
-
-template <typename Script>
-void pressWith(benchmark::State& state) {
-    control_payload button("1", "112", "pressed");
-    run<Script>(state, entryReply(state.range(0)), button.record(), NOTIFY_CONTROL);
-}
-
-template <typename Script>
-void statusWith(benchmark::State& state) {
-    status_payload status(15, 2, std::string(static_cast<std::size_t>(state.range(0)), 's'));
-    run<Script>(state, "", status.record(), NOTIFY_STATUS);
-}
-
-template <typename Script>
-void parentWith(benchmark::State& state) {
-    std::string path = "panel.button.press=1";
-    run<Script>(state, "", &path[0], NOTIFY_PARENT);
+    measure(state, [&] { benchmark::DoNotOptimize(script.notify(event.payload(), event.kind())); });
 }
 
 template <typename Script>
 void acknowledgeAllWith(benchmark::State& state) {
-    std::string list;
-    for (long i = 0; i < state.range(0); ++i) list += (i ? "," : "") + std::string("alm_") + std::to_string(i);
-    control_payload ackAll("1", "AckAll", "pressed");
-    run<Script, alarm_script, c_alarm_script>(state, "value=1", ackAll.record(), NOTIFY_CONTROL, list.c_str());
+    run<Script, bench_event::acknowledgeAll, alarm_script, c_alarm_script>(state);
     state.SetComplexityN(state.range(0));
 }
 
-void BM_Event_ButtonPress(benchmark::State& state) { pressWith<shipped_script>(state); }
-void BM_CScript_ButtonPress(benchmark::State& state) { pressWith<c_panel_script>(state); }
-void BM_Event_Status(benchmark::State& state) { statusWith<shipped_script>(state); }
-void BM_CScript_Status(benchmark::State& state) { statusWith<c_panel_script>(state); }
-void BM_Event_Parent(benchmark::State& state) { parentWith<shipped_script>(state); }
-void BM_CScript_Parent(benchmark::State& state) { parentWith<c_panel_script>(state); }
+void BM_Event_ButtonPress(benchmark::State& state) { run<shipped_script, bench_event::press>(state); }
+void BM_CScript_ButtonPress(benchmark::State& state) { run<c_panel_script, bench_event::press>(state); }
+void BM_Event_Status(benchmark::State& state) { run<shipped_script, bench_event::status>(state); }
+void BM_CScript_Status(benchmark::State& state) { run<c_panel_script, bench_event::status>(state); }
+void BM_Event_Parent(benchmark::State& state) { run<shipped_script, bench_event::parent>(state); }
+void BM_CScript_Parent(benchmark::State& state) { run<c_panel_script, bench_event::parent>(state); }
 void BM_Event_AckAll(benchmark::State& state) { acknowledgeAllWith<alarm_script>(state); }
 void BM_CScript_AckAll(benchmark::State& state) { acknowledgeAllWith<c_alarm_script>(state); }
 
 void BM_Event_Ignored(benchmark::State& state) {
+    bench_event other(bench_event::ignored);
     bench_host host;
     shipped_script script(&host);
     if (!script.isMade()) {
         state.SkipWithError("the shipped module did not load");
         return;
     }
-    control_payload other("2", "999", "pressed");
-    measure(state, [&] { script.notify(other.record(), NOTIFY_CONTROL); });
+    measure(state, [&] { script.notify(other.payload(), other.kind()); });
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // A small benchmark harness with the part of Google Benchmark's interface that the
 // benchmarks here use, for targets where Google Benchmark is not available (the 32-bit
-// Windows build, run under Wine). It runs the same sources and writes the same JSON
-// (every repetition as an "iteration" run, then the median of each benchmark), so one
-// report serves both targets.
+// Windows build, run under Wine). It runs the same sources on the timing of bench/rounds
+// and writes the same JSON (every repetition as an "iteration" run, then the median of
+// each benchmark), so one report serves both targets.
 //
 // Flags: --benchmark_filter=REGEX, --benchmark_repetitions=N, --benchmark_min_time=SECONDS,
 // --benchmark_enable_random_interleaving=true|false, --benchmark_out=FILE (JSON); other
