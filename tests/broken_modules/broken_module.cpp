@@ -7,10 +7,14 @@
 //   5: crashes on a kind outside 0 to 7 (writes through a null pointer)
 //   6: throws std::runtime_error on a control event
 //   7: divides by zero on a status event
+//   8: keeps the reply of the TG it sends when its own control "go" is pressed
+//   9: sends TG with its fields swapped (control, property, panel) on every press
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 #include <zorv/zorv_client_callback.h>
+#include <zorv/zorv_records.h>
 
 #if !defined(BROKEN_FAULT)
 #  error "BROKEN_FAULT selects the fault"
@@ -33,8 +37,13 @@ public:
         if (BROKEN_FAULT == 5 && (kind < 0 || kind > 7)) *static_cast<volatile int*>(nullptr) = kind;
         if (BROKEN_FAULT == 6 && kind == NOTIFY_CONTROL && payload) throw std::runtime_error("boom from a press");
         if (BROKEN_FAULT == 7 && kind == NOTIFY_STATUS && payload) divisor_ = 100 / divisor_;
+        if (BROKEN_FAULT == 8 && kind == NOTIFY_CONTROL && payload &&
+            std::strcmp(static_cast<const control_record*>(payload)->id, "go") == 0) {
+            send("TG '1' 'go' 'text'");  // the reply is never handed back
+            return nullptr;
+        }
         if (kind == NOTIFY_CONTROL && payload) {
-            char* reply = send("TG '1' '121' 'text'");
+            char* reply = send(BROKEN_FAULT == 9 ? "TG 'src' 'text' '1'" : "TG '1' '121' 'text'");
             if (reply) {
                 host_->notify(reply, NOTIFY_RELEASE);
                 if (BROKEN_FAULT == 3) host_->notify(reply, NOTIFY_RELEASE);

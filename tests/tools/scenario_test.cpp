@@ -27,9 +27,13 @@ TEST(Scenario, ParsesEveryAction) {
         "expect TG '1' '121' 'text'\n"
         "expect-none\r\n"
         "unload\n"
-        "expect AS\n",
+        "expect AS\n"
+        "expect-reply null\n"
+        "expect-state device 6 index 2 = two words\n"
+        "expect-debug line\n"
+        "expect-problem the start\n",
         "plan");
-    ASSERT_EQ(plan.steps.size(), 15u);
+    ASSERT_EQ(plan.steps.size(), 19u);
     auto at = [&plan](std::size_t i) -> const scenario_action& { return plan.steps[i].action; };
     const set_action& set = std::get<set_action>(at(0));
     EXPECT_EQ(set.property, "text");
@@ -51,6 +55,12 @@ TEST(Scenario, ParsesEveryAction) {
     EXPECT_EQ(std::get<expect_action>(at(11)).command, "TG '1' '121' 'text'");
     EXPECT_TRUE(std::holds_alternative<expect_none_action>(at(12)));
     EXPECT_TRUE(std::holds_alternative<unload_action>(at(13)));
+    EXPECT_FALSE(std::get<expect_reply_action>(at(15)).reply.has_value());
+    EXPECT_EQ(std::get<expect_state_action>(at(16)).device, 6);
+    EXPECT_EQ(std::get<expect_state_action>(at(16)).index, 2);
+    EXPECT_EQ(std::get<expect_state_action>(at(16)).text, "two words");
+    EXPECT_EQ(std::get<expect_debug_action>(at(17)).line, "line");
+    EXPECT_EQ(std::get<expect_problem_action>(at(18)).start, "the start");
 }
 
 TEST(Scenario, MalformedLinesNameFileLineAndWhatWasExpected) {
@@ -59,7 +69,8 @@ TEST(Scenario, MalformedLinesNameFileLineAndWhatWasExpected) {
         const char* message;
     };
     const row rows[] = {
-        {"jump 1", "f:1: expected set, press, status, parent, pointer, record, integer, notify, expect, expect-none or unload, not 'jump'"},
+        {"jump 1", "f:1: expected set, press, status, parent, pointer, record, integer, notify, expect, expect-none, "
+                   "expect-reply, expect-state, expect-debug, expect-problem or unload, not 'jump'"},
         {"# ok\nset 1", "f:2: expected a control identifier"},
         {"set 1 121 novalue", "f:1: expected PROPERTY=VALUE"},
         {"set 1 121 =v", "f:1: expected PROPERTY=VALUE"},
@@ -76,7 +87,14 @@ TEST(Scenario, MalformedLinesNameFileLineAndWhatWasExpected) {
         {"expect", "f:1: expected a command text"},
         {"status 1 1 bad \\q", "f:1: expected \\xNN or \\\\ after a backslash"},
         {"status 1 1 nul \\x00", "f:1: expected a byte other than \\x00 (texts end at NUL)"},
-        {"unload\npress 1 111", "f:2: expected only expect or expect-none after unload"},
+        {"unload\npress 1 111", "f:2: expected only expectations after unload"},
+        {"expect-state 6 1 = x", "f:1: expected 'device D index I = TEXT'"},
+        {"expect-state device x index 1 = y", "f:1: expected a device number, not 'x'"},
+        {"expect-state device 6 1 = x", "f:1: expected 'index I = TEXT' after the device"},
+        {"expect-state device 6 index 1 x", "f:1: expected '= TEXT' after the index"},
+        {"expect-debug", "f:1: expected a debugger line"},
+        {"expect-problem ", "f:1: expected the start of a problem"},
+        {"expect-reply \\q", "f:1: expected \\xNN or \\\\ after a backslash"},
     };
     for (const row& r : rows) {
         try {
@@ -130,6 +148,14 @@ TEST(Scenario, EveryActionRoundTripsThroughItsLine) {
         notify_action{2, bytes},
         expect_action{bytes},
         expect_none_action{},
+        expect_reply_action{std::nullopt},
+        expect_reply_action{std::string("null")},
+        expect_reply_action{std::string()},
+        expect_reply_action{bytes},
+        expect_state_action{6, 1, bytes},
+        expect_state_action{-1, 0, ""},
+        expect_debug_action{bytes},
+        expect_problem_action{bytes},
         unload_action{},
     };
     for (const scenario_action& action : actions) {
@@ -144,6 +170,10 @@ TEST(Scenario, EveryActionRoundTripsThroughItsLine) {
             EXPECT_EQ(status->text, std::get<status_action>(action).text);
         } else if (const auto* notify = std::get_if<notify_action>(&*read)) {
             EXPECT_EQ(notify->text, std::get<notify_action>(action).text);
+        } else if (const auto* reply = std::get_if<expect_reply_action>(&*read)) {
+            EXPECT_EQ(reply->reply, std::get<expect_reply_action>(action).reply) << line;
+        } else if (const auto* state = std::get_if<expect_state_action>(&*read)) {
+            EXPECT_EQ(state->text, std::get<expect_state_action>(action).text);
         }
     }
 }

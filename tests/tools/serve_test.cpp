@@ -170,11 +170,12 @@ TEST_F(Serve, TheSessionReplaysAsAScenarioWithTheSameExchange) {
     const std::string session = client->Get("/api/trace", withToken())->body;
     const std::string text = client->Get("/api/scenario", withToken())->body;
 
-    const run_result replay = runScenario(ZORV_PANEL_MODULE, parseScenario(text, "session"), "");
+    trace replayLog;
+    const run_result replay = runScenario(replayLog, parseScenario(text, "session"), {ZORV_PANEL_MODULE, "", {}, nullptr});
     ASSERT_TRUE(replay.loaded);
-    EXPECT_EQ(replay.log.counts().failedExpectations, 0) << text;
-    EXPECT_EQ(replay.log.counts().problems, 0);
-    std::istringstream lines(replay.log.renderText());
+    EXPECT_EQ(replayLog.counts().failedExpectations, 0) << text;
+    EXPECT_EQ(replayLog.counts().problems, 0);
+    std::istringstream lines(replayLog.renderText());
     std::string withoutExpectations;
     for (std::string line; std::getline(lines, line);) {
         if (line.rfind("   expect ok:", 0) != 0) withoutExpectations += line + "\n";
@@ -187,7 +188,8 @@ TEST_F(Serve, AnExceptionOutOfNotifyIsAProblemAndTheServerGoesOn) {
     open(ZORV_FAULT_MODULE);
     caused({{"type", "integer"}, {"value", 1}});  // the fault module's next allocation fails
     const json entries = caused({{"type", "parent"}, {"path", "first.part"}});
-    EXPECT_EQ(texts(entries, "problem"), std::vector<std::string>{"notify (NOTIFY_PARENT) ended with an exception: std::bad_alloc"});
+    EXPECT_EQ(texts(entries, "problem"), std::vector<std::string>{
+        "notify (NOTIFY_PARENT) ended with an exception: std::bad_alloc, during event 2: parent first.part"});
     EXPECT_EQ(state()["problems"].size(), 1u);
     caused({{"type", "integer"}, {"value", 0}});
     EXPECT_FALSE(texts(caused({{"type", "parent"}, {"path", "first.part"}}), "result").empty());

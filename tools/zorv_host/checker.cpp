@@ -1,12 +1,17 @@
 // Running each check in a child process: fork on POSIX systems, CreateProcess of this
 // very program (with the hidden subcommand check-one) on Windows. The child writes
-// one line, "pass REASON" or "fail REASON"; a child that dies instead fails its check
-// with the signal or exception code. A child gets 120 seconds.
+// one line, "pass REASON" or "fail REASON", or (POSIX) its crash report "crash the
+// module crashed (SIGSEGV) during event N: EVENT"; a child that dies otherwise fails
+// its check with the signal or exception code. A child gets 120 seconds.
 #include "checker.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <string>
+
+#include "crash_report.h"
+#include "exit_codes.h"
+#include "trace.h"
 
 #if defined(_WIN32)
 #  include <windows.h>
@@ -25,6 +30,7 @@ check_outcome fromChildLine(const std::string& name, const std::string& output) 
     const std::string line = output.substr(0, end);
     if (line.rfind("pass ", 0) == 0) return {name, true, line.substr(5)};
     if (line.rfind("fail ", 0) == 0) return {name, false, line.substr(5)};
+    if (line.rfind("crash ", 0) == 0) return {name, false, line.substr(6)};
     return {name, false, "the check's process ended without a result"};
 }
 
@@ -46,6 +52,8 @@ check_outcome runChild(const std::string& selfPath, const std::string& name, con
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     std::string commandLine = quote(selfPath) + " check-one " + name + " " + quote(options.modulePath) + " --seed " +
                               std::to_string(options.seed) + " --events " + std::to_string(options.events);
+    for (const std::string& file : options.panelFiles) commandLine += " --panel " + quote(file);
+    for (const std::string& file : options.scenarioFiles) commandLine += " --scenario " + quote(file);
     PROCESS_INFORMATION process{};
     const BOOL started = CreateProcessA(selfPath.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                         nullptr, &startup, &process);
@@ -86,8 +94,9 @@ check_outcome runChild(const std::string&, const std::string& name, const check_
     if (child == 0) {
         close(channel[0]);
         alarm(kChildSeconds);
+        armCrashReport(channel[1], "crash ", kExitCrashed);
         const check_outcome outcome = runCheckHere(name, options);
-        const std::string line = (outcome.passed ? "pass " : "fail ") + outcome.reason + "\n";
+        const std::string line = (outcome.passed ? "pass " : "fail ") + readableText(outcome.reason, kLongestReason) + "\n";
         const ssize_t written = write(channel[1], line.data(), line.size());
         _exit(written == static_cast<ssize_t>(line.size()) ? 0 : 3);
     }
@@ -99,6 +108,7 @@ check_outcome runChild(const std::string&, const std::string& name, const check_
     close(channel[0]);
     int status = 0;
     waitpid(child, &status, 0);
+    if (output.rfind("crash ", 0) == 0) return fromChildLine(name, output);
     if (WIFSIGNALED(status)) {
         const int signal = WTERMSIG(status);
         if (signal == SIGALRM) {
@@ -122,7 +132,13 @@ std::vector<check_outcome> runChecks(const std::string& selfPath, const check_op
     std::vector<check_outcome> outcomes;
     for (const std::string& name : checkNames()) {
         if (std::find(names.begin(), names.end(), name) == names.end()) continue;
-        outcomes.push_back(inProcess ? runCheckHere(name, options) : runChild(selfPath, name, options));
+        if (!inProcess) {
+            outcomes.push_back(runChild(selfPath, name, options));
+            continue;
+        }
+        check_outcome outcome = runCheckHere(name, options);
+        outcome.reason = readableText(outcome.reason, kLongestReason);
+        outcomes.push_back(outcome);
     }
     return outcomes;
 }

@@ -12,7 +12,13 @@ struct check_options {
     std::string modulePath;
     std::uint32_t seed = 0;
     int events = 20000;  // length of the random stream
+    // The script's own surface (script_surface.h): panel descriptions and scenarios.
+    std::vector<std::string> panelFiles;
+    std::vector<std::string> scenarioFiles;
 };
+
+// A check's reason as it is printed: escaped, and cut when longer than this.
+constexpr std::size_t kLongestReason = 2000;
 
 struct check_outcome {
     std::string name;

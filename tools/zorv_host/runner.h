@@ -1,18 +1,31 @@
 // Plays a scenario against a module: load, create the script, each action, destroy,
-// unload; everything lands in the trace.
+// unload, and the summary; everything lands in `log`.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "host_state.h"
+#include "panel_description.h"
 #include "scenario.h"
 #include "trace.h"
 
+struct run_request {
+    std::string modulePath;
+    std::string scriptPath;  // what load_zorv_client_script is handed
+    // Panels whose controls the host knows (simulated_host::describePanels).
+    std::vector<panel_description> panels;
+    // When given, hears before each call into the module what it is for
+    // (live_session::onModuleCall).
+    std::function<void(const std::string&)> onModuleCall;
+};
+
 struct run_result {
-    trace log;
     host_state finalState;
     bool loaded = false;  // false: the module or its export could not be found
     std::string loadError;
+    int expectedProblems = 0;  // problems that the scenario expected: they fail nothing
 };
 
-run_result runScenario(const std::string& modulePath, const scenario& plan, const std::string& scriptPath);
+run_result runScenario(trace& log, const scenario& plan, const run_request& request);

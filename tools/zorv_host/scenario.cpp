@@ -63,13 +63,14 @@ struct line_reader {
     }
 };
 
-// " TEXT" for a text that is not empty: what line_reader::text() reads back.
-std::string textPart(const std::string& text) { return text.empty() ? "" : " " + escapeText(text); }
-
 }  // namespace
 
 bool isExpectation(const scenario_action& action) {
-    return std::holds_alternative<expect_action>(action) || std::holds_alternative<expect_none_action>(action);
+    return !std::holds_alternative<set_action>(action) && !std::holds_alternative<press_action>(action) &&
+           !std::holds_alternative<status_action>(action) && !std::holds_alternative<parent_action>(action) &&
+           !std::holds_alternative<pointer_action>(action) && !std::holds_alternative<record_action>(action) &&
+           !std::holds_alternative<integer_action>(action) && !std::holds_alternative<notify_action>(action) &&
+           !std::holds_alternative<unload_action>(action);
 }
 
 bool isScenarioWord(const std::string& text) {
@@ -141,33 +142,76 @@ std::optional<scenario_action> parseScenarioLine(const std::string& line, const 
         if (expect.command.empty()) in.fail("a command text");
         return expect;
     }
-    in.fail("set, press, status, parent, pointer, record, integer, notify, expect, expect-none or unload, not '" + verb +
-            "'");
+    if (verb == "expect-reply") {
+        const std::size_t start = in.rest.find_first_not_of(" \t");
+        if (start != std::string::npos && in.rest.substr(start) == "null") return expect_reply_action{std::nullopt};
+        return expect_reply_action{in.text()};
+    }
+    if (verb == "expect-state") {
+        expect_state_action state;
+        if (in.word() != "device") in.fail("'device D index I = TEXT'");
+        state.device = in.number("a device number");
+        if (in.word() != "index") in.fail("'index I = TEXT' after the device");
+        state.index = in.number("an index");
+        if (in.word() != "=") in.fail("'= TEXT' after the index");
+        state.text = in.text();
+        return state;
+    }
+    if (verb == "expect-debug" || verb == "expect-problem") {
+        std::string text = in.text();
+        if (text.empty()) in.fail(verb == "expect-debug" ? "a debugger line" : "the start of a problem");
+        if (verb == "expect-debug") return expect_debug_action{std::move(text)};
+        return expect_problem_action{std::move(text)};
+    }
+    in.fail("set, press, status, parent, pointer, record, integer, notify, expect, expect-none, expect-reply, "
+            "expect-state, expect-debug, expect-problem or unload, not '" + verb + "'");
 }
 
-std::string formatScenarioLine(const scenario_action& action) {
+namespace {
+
+std::string asItIs(const std::string& text) { return text; }
+
+// The line of `action`, each text written by `write`.
+std::string lineOf(const scenario_action& action, std::string (*write)(const std::string&)) {
+    // " TEXT" for a text that is not empty: what line_reader::text() reads back.
+    auto textPart = [write](const std::string& text) { return text.empty() ? "" : " " + write(text); };
     return std::visit(
         overloaded{
-            [](const set_action& a) {
-                return "set " + a.panel + " " + a.control + " " + escapeText(a.property + "=" + a.value);
-            },
-            [](const press_action& a) { return "press " + a.panel + " " + a.control + textPart(a.path); },
-            [](const status_action& a) {
+            [&](const set_action& a) { return "set " + a.panel + " " + a.control + " " + write(a.property + "=" + a.value); },
+            [&](const press_action& a) { return "press " + a.panel + " " + a.control + textPart(a.path); },
+            [&](const status_action& a) {
                 return "status " + std::to_string(a.device) + " " + std::to_string(a.index) + textPart(a.text);
             },
-            [](const parent_action& a) { return "parent" + textPart(a.path); },
+            [&](const parent_action& a) { return "parent" + textPart(a.path); },
             [](const pointer_action&) { return std::string("pointer"); },
             [](const record_action&) { return std::string("record"); },
             [](const integer_action& a) { return "integer " + std::to_string(a.value); },
-            [](const notify_action& a) {
+            [&](const notify_action& a) {
                 return "notify " + std::to_string(a.kind) + (a.text ? " text" + textPart(*a.text) : " null");
             },
-            [](const expect_action& a) { return "expect " + escapeText(a.command); },
+            [&](const expect_action& a) { return "expect " + write(a.command); },
             [](const expect_none_action&) { return std::string("expect-none"); },
+            [&](const expect_reply_action& a) {
+                // A reply that reads "null" is written with its first letter escaped.
+                if (!a.reply) return std::string("expect-reply null");
+                return "expect-reply" + (*a.reply == "null" && write != asItIs ? std::string(" \\x6Eull") : textPart(*a.reply));
+            },
+            [&](const expect_state_action& a) {
+                return "expect-state device " + std::to_string(a.device) + " index " + std::to_string(a.index) + " =" +
+                       textPart(a.text);
+            },
+            [&](const expect_debug_action& a) { return "expect-debug " + write(a.line); },
+            [&](const expect_problem_action& a) { return "expect-problem " + write(a.start); },
             [](const unload_action&) { return std::string("unload"); },
         },
         action);
 }
+
+}  // namespace
+
+std::string formatScenarioLine(const scenario_action& action) { return lineOf(action, escapeText); }
+
+std::string describeScenarioAction(const scenario_action& action) { return lineOf(action, asItIs); }
 
 scenario parseScenario(const std::string& text, const std::string& name) {
     scenario result{name, {}};
@@ -181,7 +225,7 @@ scenario parseScenario(const std::string& text, const std::string& name) {
         std::optional<scenario_action> action = parseScenarioLine(content, name, number);
         if (!action) continue;
         if (unloaded && !isExpectation(*action)) {
-            throw scenario_error(name + ":" + std::to_string(number) + ": expected only expect or expect-none after unload");
+            throw scenario_error(name + ":" + std::to_string(number) + ": expected only expectations after unload");
         }
         unloaded = unloaded || std::holds_alternative<unload_action>(*action);
         result.steps.push_back({number, std::move(*action)});

@@ -11,6 +11,12 @@
 //   notify KIND null|text [TEXT]        a raw notify with any kind, to probe bad input
 //   expect COMMAND                      the next command of the previous action is COMMAND
 //   expect-none                         the previous action sent no (further) command
+//   expect-reply TEXT|null              the parent command before replied TEXT (or nothing)
+//   expect-state device D index I = TEXT  device D's index I holds TEXT now
+//   expect-debug TEXT                   the next debugger line of the previous action is
+//                                       TEXT (a line end after it is not compared)
+//   expect-problem TEXT                 the next problem of the previous action begins
+//                                       with TEXT; a problem expected so is no failure
 //   unload                              destroy the script (done at the end if not given)
 //
 // Texts run to the end of the line, after one separating space, and are written by
@@ -58,11 +64,26 @@ struct expect_action {
     std::string command;  // not empty
 };
 struct expect_none_action {};
+struct expect_reply_action {
+    std::optional<std::string> reply;  // none: the parent command had no reply
+};
+struct expect_state_action {
+    int device = 0;
+    int index = 0;
+    std::string text;
+};
+struct expect_debug_action {
+    std::string line;  // not empty
+};
+struct expect_problem_action {
+    std::string start;  // not empty
+};
 struct unload_action {};
 
-using scenario_action = std::variant<set_action, press_action, status_action, parent_action, pointer_action,
-                                     record_action, integer_action, notify_action, expect_action,
-                                     expect_none_action, unload_action>;
+using scenario_action =
+    std::variant<set_action, press_action, status_action, parent_action, pointer_action, record_action, integer_action,
+                 notify_action, expect_action, expect_none_action, expect_reply_action, expect_state_action,
+                 expect_debug_action, expect_problem_action, unload_action>;
 
 // Expectations look at the commands of the action before them; the rest are actions.
 bool isExpectation(const scenario_action& action);
@@ -92,6 +113,9 @@ std::optional<scenario_action> parseScenarioLine(const std::string& line, const 
 // The line that parseScenarioLine reads back as `action`. Identifiers must be scenario
 // words and a set's property must hold no '='.
 std::string formatScenarioLine(const scenario_action& action);
+// The same line with its texts as they are, for messages that are escaped whole when
+// shown (escaping it gives formatScenarioLine's line).
+std::string describeScenarioAction(const scenario_action& action);
 
 // A whole file. Throws scenario_error for the first bad line, and for an action after
 // unload (only expectations may follow it).

@@ -12,22 +12,31 @@ live_session::live_session(trace& log, const std::string& modulePath, std::strin
       loadError_(load_ ? "" : module_.error()),
       scriptPath_(std::move(scriptPath)),
       host_(log),
-      debug_([&log](const std::string& message) { log.add(trace_kind::debug, message); }) {}
+      debug_([this](const std::string& message) {
+          actionDebug_.push_back(message);
+          log_.add(trace_kind::debug, message);
+      }) {}
 
 live_session::~live_session() { destroyScript(); }
+
+void live_session::during(std::string what) {
+    if (onCall_) onCall_(what);
+    during_ = std::move(what);
+}
 
 template <class Call>
 bool live_session::callModule(const std::string& call, Call&& body) {
     const module_call_outcome outcome = guardModuleCall(body);
     if (outcome.returned()) return true;
+    const std::string where = during_.rfind("event ", 0) == 0 ? ", during " + shortened(during_) : "";
     if (!outcome.crashed()) {
-        host_.problem(describeModuleCall(call, outcome));
+        host_.problem(describeModuleCall(call, outcome) + where);
         return false;
     }
     crashed_ = true;
     script_ = nullptr;
     module_.keepLoaded();
-    host_.problem(describeModuleCall(call, outcome) + "; the module is not called again");
+    host_.problem(describeModuleCall(call, outcome) + where + "; the module is not called again");
     return false;
 }
 
@@ -35,6 +44,7 @@ bool live_session::start() {
     if (!load_) return false;
     log_.add(trace_kind::action, "load: load_zorv_client_script(host, \"" + scriptPath_ + "\")");
     const int problemsBefore = log_.counts().problems;
+    during("the load");
     zorv_client_callback* script = nullptr;
     if (!callModule(ZORV_LOAD_FUNCTION_NAME, [&] { script = load_(&host_, scriptPath_.c_str()); })) return false;
     script_ = script;
@@ -46,6 +56,11 @@ bool live_session::start() {
 void live_session::beginAction() {
     host_.beginAction();
     expected_ = 0;
+    debugExpected_ = 0;
+    problemsExpected_ = 0;
+    actionDebug_.clear();
+    parentAction_ = false;
+    parentReply_.reset();
 }
 
 bool live_session::notify(void* payload, int kind, char*& result) {
@@ -59,36 +74,93 @@ bool live_session::handBack(char* buffer) {
     return true;
 }
 
-bool live_session::deliver(void* payload, int kind, const std::string& description) {
+bool live_session::deliver(void* payload, int kind, const scenario_action& action, const std::string& description) {
     log_.add(trace_kind::event, description + " (" + kindName(kind) + ")");
+    during("event " + std::to_string(log_.counts().events) + ": " + describeScenarioAction(action));
     char* reply = nullptr;
     if (!notify(payload, kind, reply)) return false;
     if (!reply) return true;
     if (kind != NOTIFY_PARENT) {
-        host_.problem("notify returned a buffer for " + std::string(kindName(kind)) + "; it is not handed back");
+        host_.problem("notify returned a buffer for " + std::string(kindName(kind)) + " during " + shortened(during_) +
+                      "; it is not handed back");
         return false;
     }
     log_.add(trace_kind::result, "\"" + std::string(reply) + "\"");
+    parentReply_ = reply;
     return handBack(reply);
 }
 
+namespace {
+
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string quoted(const std::optional<std::string>& text) { return text ? quoted(*text) : "null"; }
+
+// A debugger line without the line end its writer put after it.
+std::string withoutLineEnd(std::string line) {
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+}  // namespace
+
 void live_session::expect(const scenario_action& action) {
-    const std::vector<std::string> commands = host_.actionCommands();
-    const bool present = expected_ < commands.size();
-    const std::string got = present ? "got " + commands[expected_] : "";
-    if (std::holds_alternative<expect_none_action>(action)) {
-        log_.add(trace_kind::expect, "no command", got, !present);
-        return;
-    }
-    const std::string& wanted = std::get<expect_action>(action).command;
-    const bool ok = present && commands[expected_] == wanted;
-    log_.add(trace_kind::expect, wanted, ok ? "" : present ? got : "no further command", ok);
-    if (present) ++expected_;
+    const auto met = [this](const std::string& what, const std::string& otherwise, bool ok) {
+        log_.add(trace_kind::expect, what, ok ? "" : otherwise, ok);
+    };
+    std::visit(
+        overloaded{
+            [&](const expect_action& a) {
+                const std::vector<std::string> commands = host_.actionCommands();
+                const bool present = expected_ < commands.size();
+                met(a.command, present ? "got " + commands[expected_] : "no further command",
+                    present && commands[expected_] == a.command);
+                if (present) ++expected_;
+            },
+            [&](const expect_none_action&) {
+                const std::vector<std::string> commands = host_.actionCommands();
+                const bool present = expected_ < commands.size();
+                met("no command", present ? "got " + commands[expected_] : "", !present);
+            },
+            [&](const expect_reply_action& a) {
+                met("reply " + quoted(a.reply),
+                    parentAction_ ? "got " + quoted(parentReply_) : "the action before is not a parent command",
+                    parentAction_ && parentReply_ == a.reply);
+            },
+            [&](const expect_state_action& a) {
+                const auto device = state().devices().find(a.device);
+                const std::optional<std::string> held =
+                    device == state().devices().end() || !device->second.texts.count(a.index)
+                        ? std::nullopt
+                        : std::optional<std::string>(device->second.texts.at(a.index));
+                met("device " + std::to_string(a.device) + " index " + std::to_string(a.index) + " = " + quoted(a.text),
+                    held ? "it holds " + quoted(*held) : "nothing was written there", held == a.text);
+            },
+            [&](const expect_debug_action& a) {
+                const bool present = debugExpected_ < actionDebug_.size();
+                const std::string got = present ? actionDebug_[debugExpected_] : "";
+                const bool ok = present && (got == a.line || withoutLineEnd(got) == a.line);
+                met("debug " + quoted(a.line), present ? "got " + quoted(got) : "no further debugger line", ok);
+                if (present) ++debugExpected_;
+            },
+            [&](const expect_problem_action& a) {
+                const std::vector<std::string>& problems = host_.actionProblems();
+                const bool present = problemsExpected_ < problems.size();
+                const bool ok = present && problems[problemsExpected_].rfind(a.start, 0) == 0;
+                met("problem " + quoted(a.start), present ? "got " + quoted(problems[problemsExpected_]) : "no further problem",
+                    ok);
+                if (present) ++problemsExpected_;
+                if (ok) ++expectedProblems_;
+            },
+            [](const auto&) {},
+        },
+        action);
 }
 
 bool live_session::destroyScript() {
     if (!script_) return true;
     log_.add(trace_kind::action, "unload: destroy the script");
+    during("the unload");
     zorv_client_callback* script = script_;
     script_ = nullptr;
     const bool ended = callModule("the script's destructor", [script] { zorv_destroy(script); });
@@ -96,56 +168,58 @@ bool live_session::destroyScript() {
     return ended;
 }
 
-void live_session::take(const scenario_action& action) {
-    if (crashed_) return;
+bool live_session::take(const scenario_action& action) {
+    if (crashed_) return false;
     if (isExpectation(action)) {
         expect(action);
-        return;
+        return true;
     }
     beginAction();
     if (const set_action* set = std::get_if<set_action>(&action)) {
         log_.add(trace_kind::action, "set: panel " + set->panel + " control " + set->control + " " + set->property +
                                          " = \"" + set->value + "\"");
         host_.state().setProperty(set->panel, set->control, set->property, set->value);
-        return;
+        return true;
     }
-    if (std::holds_alternative<unload_action>(action)) {
-        destroyScript();
-        return;
-    }
-    if (!script_) return;
+    if (std::holds_alternative<unload_action>(action)) return destroyScript();
+    if (!script_) return false;
     unsigned char hostBlob[64] = {};
-    std::visit(overloaded{
-                   [&](const press_action& a) {
-                       control_payload payload(a.panel, a.control, a.path);
-                       deliver(payload.record(), NOTIFY_CONTROL,
+    return std::visit(
+        overloaded{
+            [&](const press_action& a) {
+                control_payload payload(a.panel, a.control, a.path);
+                return deliver(payload.record(), NOTIFY_CONTROL, action,
                                "press: panel " + a.panel + " control " + a.control + " \"" + a.path + "\"");
-                   },
-                   [&](const status_action& a) {
-                       status_payload payload(a.device, a.index, a.text);
-                       deliver(payload.record(), NOTIFY_STATUS,
+            },
+            [&](const status_action& a) {
+                status_payload payload(a.device, a.index, a.text);
+                return deliver(payload.record(), NOTIFY_STATUS, action,
                                "status: device " + std::to_string(a.device) + " index " + std::to_string(a.index) +
                                    " \"" + a.text + "\"");
-                   },
-                   [&](const parent_action& a) {
-                       std::string path = a.path;
-                       deliver(path.data(), NOTIFY_PARENT, "parent: \"" + a.path + "\"");
-                       if (path != a.path) host_.problem("the script changed the parent command's text");
-                   },
-                   [&](const pointer_action&) { deliver(hostBlob, NOTIFY_POINTER, "pointer: a host buffer"); },
-                   [&](const record_action&) { deliver(hostBlob, NOTIFY_RECORD, "record: a host record"); },
-                   [&](const integer_action& a) {
-                       deliver(integerPayload(a.value), NOTIFY_INTEGER, "integer: " + std::to_string(a.value));
-                   },
-                   [&](const notify_action& a) {
-                       std::string text = a.text.value_or("");
-                       deliver(a.text ? text.data() : nullptr, a.kind,
+            },
+            [&](const parent_action& a) {
+                parentAction_ = true;
+                std::string path = a.path;
+                const bool ended = deliver(path.data(), NOTIFY_PARENT, action, "parent: \"" + a.path + "\"");
+                if (!crashed_ && path != a.path) host_.problem("the script changed the parent command's text");
+                return ended;
+            },
+            [&](const pointer_action&) {
+                return deliver(hostBlob, NOTIFY_POINTER, action, "pointer: a host buffer");
+            },
+            [&](const record_action&) { return deliver(hostBlob, NOTIFY_RECORD, action, "record: a host record"); },
+            [&](const integer_action& a) {
+                return deliver(integerPayload(a.value), NOTIFY_INTEGER, action, "integer: " + std::to_string(a.value));
+            },
+            [&](const notify_action& a) {
+                std::string text = a.text.value_or("");
+                return deliver(a.text ? text.data() : nullptr, a.kind, action,
                                "notify: kind " + std::to_string(a.kind) +
                                    (a.text ? " with \"" + *a.text + "\"" : " with null"));
-                   },
-                   [](const auto&) {},
-               },
-               action);
+            },
+            [](const auto&) { return true; },
+        },
+        action);
 }
 
 void live_session::finish() {

@@ -11,6 +11,8 @@
 // Not thread-safe: one call at a time, which is also what the module expects.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,10 +37,14 @@ public:
     // Calls the export: the "load" step of every trace. False, with the problem in the
     // trace, when no script came of it.
     bool start();
-    // One action of a scenario, expectations included; events need a script.
-    void take(const scenario_action& action);
+    // One action of a scenario, expectations included; events need a script. False
+    // when a call into the module did not return, or its result broke the contract
+    // (the problem is then the trace's latest); expectations say true.
+    bool take(const scenario_action& action);
     bool scriptAlive() const { return script_ != nullptr; }
     bool crashed() const { return crashed_; }
+    // Problems that expect-problem lines matched: they fail nothing.
+    int expectedProblems() const { return expectedProblems_; }
     // Destroys the script if it lives; then checks AS and the reply buffers (unless the
     // module crashed).
     void finish();
@@ -46,10 +52,6 @@ public:
     // The parts of an action, for a driver of its own (zorv-host check). Each is false,
     // with the problem in the trace, when a call into the module did not return.
     //
-    // An event: notify with `payload` and `kind`, described in the trace as
-    // `description`; a parent command's reply is handed back, a reply to any other kind
-    // is a problem (and false).
-    bool deliver(void* payload, int kind, const std::string& description);
     // notify alone: `result` is what it returned, for the caller to look at and hand back.
     bool notify(void* payload, int kind, char*& result);
     // NOTIFY_RELEASE of a buffer the script returned.
@@ -63,13 +65,24 @@ public:
     // The commands the latest action sent, in order (what its expectations look at).
     std::vector<std::string> lastActionCommands() const { return host_.actionCommands(); }
 
+    // Called before each call into the module with what it is about, as problems and
+    // crash reports name it: "event 3: press 1 111 pressed", "the load", "the unload".
+    // The listener must not call the session.
+    void onModuleCall(std::function<void(const std::string& what)> listener) { onCall_ = std::move(listener); }
+    // What the module was last called for, in those words.
+    const std::string& currentCall() const { return during_; }
+
 private:
     void beginAction();
     void expect(const scenario_action& action);
+    // An event of the script: notify with `payload` and `kind`, as `action` has it; a
+    // parent command's reply is handed back, a reply to any other kind is a problem.
+    bool deliver(void* payload, int kind, const scenario_action& action, const std::string& description);
     // Runs body() as the call named `call`; false, with the problem in the trace, when
     // it did not return.
     template <class Call>
     bool callModule(const std::string& call, Call&& body);
+    void during(std::string what);
 
     trace& log_;
     zorv_module module_;
@@ -79,7 +92,17 @@ private:
     simulated_host host_;
     zorv_debug_capture debug_;
     zorv_client_callback* script_ = nullptr;
-    std::size_t expected_ = 0;  // commands of the latest action that expectations have matched
+    std::function<void(const std::string&)> onCall_;
+    std::string during_;  // what the module is called for, in problems: ", during event 3: ..."
+    // Of the latest action: the commands, debugger lines and problems that expectations
+    // have matched, its debugger lines, and (a parent command's) the reply.
+    std::size_t expected_ = 0;
+    std::size_t debugExpected_ = 0;
+    std::size_t problemsExpected_ = 0;
+    std::vector<std::string> actionDebug_;
+    bool parentAction_ = false;
+    std::optional<std::string> parentReply_;
+    int expectedProblems_ = 0;
     bool finished_ = false;
     bool crashed_ = false;
 };

@@ -19,7 +19,20 @@ std::size_t simulated_host::outstanding() const {
     return count;
 }
 
-void simulated_host::problem(const std::string& what) { log_.add(trace_kind::problem, what, "", false); }
+std::vector<std::string> simulated_host::outstandingCommands() const {
+    std::map<int, std::string> byNumber;
+    for (const auto& entry : outstanding_) {
+        if (entry.second.expectedBack) byNumber[entry.second.number] = entry.second.command;
+    }
+    std::vector<std::string> commands;
+    for (auto& entry : byNumber) commands.push_back(std::move(entry.second));
+    return commands;
+}
+
+void simulated_host::problem(const std::string& what) {
+    actionProblems_.push_back(what);
+    log_.add(trace_kind::problem, what, "", false);
+}
 
 std::vector<std::string> simulated_host::actionCommands() const {
     return {commands_.begin() + static_cast<std::ptrdiff_t>(actionStart_), commands_.end()};
@@ -31,6 +44,33 @@ char* simulated_host::notify(void* payload, int kind) noexcept {
     } catch (const std::exception& failure) {
         problem(std::string("the host could not take the call: ") + failure.what());
         return nullptr;
+    }
+}
+
+void simulated_host::checkAddress(const std::string& text, const host_command& command) {
+    const std::string& m = command.mnemonic;
+    if (m != "TG" && m != "TP" && m != "XI") return;
+    const std::vector<std::string>& f = command.fields;
+    const std::string& panel = m == "TP" ? f[1] : f[0];
+    const auto shown = state_.panels().find(panel);
+    if (shown == state_.panels().end() || shown->second.file.empty()) {
+        const char* order = m == "TG" ? " (TG's fields: panel, control, property)"
+                            : m == "TP" ? " (TP's fields: property=value, panel, control)"
+                                        : " (XI's fields: panel, prefix)";
+        problem(text + " is for panel '" + panel + "', which no PS has shown" + order);
+        return;
+    }
+    if (m == "XI") return;
+    const std::string& control = m == "TP" ? f[2] : f[1];
+    const std::string& file = shown->second.file;
+    const std::string name = file.substr(file.find_last_of("/\\") + 1);
+    for (const panel_description& description : descriptions_) {
+        if (description.file != name) continue;
+        for (const control_description& known : description.controls) {
+            if (known.id == control) return;
+        }
+        problem(text + " names control '" + control + "', which the description of " + name + " does not hold");
+        return;
     }
 }
 
@@ -84,13 +124,14 @@ char* simulated_host::take(void* payload, int kind) {
         std::memcpy(reply, effect.reply->c_str(), effect.reply->size() + 1);
         const int number = nextBuffer_++;
         const bool expectedBack = command.mnemonic == "TG" || command.mnemonic == "XI";
-        outstanding_[reply] = {number, expectedBack};
+        outstanding_[reply] = {number, expectedBack, text};
         replyOut = expectedBack;
         detail = "\"" + *effect.reply + "\" (buffer #" + std::to_string(number) + (expectedBack ? ")" : ", not to come back)");
     } else if (command.mnemonic == "TG" || command.mnemonic == "XI") {
         detail = "null";
     }
     log_.add(trace_entry{trace_kind::command, text, detail, true, replyOut});
+    checkAddress(text, command);
     for (const std::string& change : effect.changes) log_.add(trace_kind::state, change);
     return reply;
 }

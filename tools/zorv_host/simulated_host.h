@@ -2,7 +2,9 @@
 // host_state, answers TG, XI and PS from that state, and keeps account of every
 // reply buffer: each is a fresh allocation of length + 1 bytes that must come back
 // exactly once (PS replies must never come back). Everything goes into the trace;
-// breaches of the contract are problems there. It marks where each action begins, so
+// breaches of the contract are problems there, and so are commands that a host would
+// take but that cannot be what the script meant: TG, TP and XI for a panel that no PS
+// has shown, and for a control that the panel's description (when given) lacks. It marks where each action begins, so
 // that the commands of the latest action are known in one place. notify lets no exception out into
 // the module that called it (a module of another ABI could not unwind it): a failure
 // of the host's own is a problem too.
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "host_state.h"
+#include "panel_description.h"
 #include "trace.h"
 #include <zorv/zorv_client_callback.h>
 
@@ -27,16 +30,26 @@ public:
     char* notify(void* payload, int kind) noexcept override;
 
     host_state& state() { return state_; }
+    // The panels whose controls are known: a control that a shown panel's description
+    // lacks is a problem when a command names it.
+    void describePanels(std::vector<panel_description> descriptions) { descriptions_ = std::move(descriptions); }
     // Every command the script sent, in order.
     const std::vector<std::string>& commands() const { return commands_; }
     // An action of the host begins: what follows are its commands.
-    void beginAction() { actionStart_ = commands_.size(); }
+    void beginAction() {
+        actionStart_ = commands_.size();
+        actionProblems_.clear();
+    }
     // The commands sent since the latest beginAction(), in order.
     std::vector<std::string> actionCommands() const;
+    // The problems seen since the latest beginAction(), in order.
+    const std::vector<std::string>& actionProblems() const { return actionProblems_; }
 
     int asCount() const { return asCount_; }
     // Replies to TG and XI not handed back yet.
     std::size_t outstanding() const;
+    // The commands whose replies those are, in the order they were sent.
+    std::vector<std::string> outstandingCommands() const;
     int malformedCommands() const { return malformed_; }
     int badReleases() const { return badReleases_; }
     // Set once the script object has been destroyed; anything after that is a breach.
@@ -45,16 +58,21 @@ public:
 
 private:
     char* take(void* payload, int kind);
+    // Problems of a well-formed command's panel and control.
+    void checkAddress(const std::string& text, const host_command& command);
 
     struct buffer_record {
         int number;
         bool expectedBack;
+        std::string command;
     };
 
     trace& log_;
     host_state state_;
+    std::vector<panel_description> descriptions_;
     std::vector<std::string> commands_;
     std::size_t actionStart_ = 0;
+    std::vector<std::string> actionProblems_;
     std::map<char*, buffer_record> outstanding_;
     std::vector<char*> retired_;  // kept (poisoned) until the end, so a second release is seen
     int nextBuffer_ = 1;

@@ -1,9 +1,16 @@
 // The exchange between the host and a script, as a list of entries, and its three
-// renderings: readable text (the golden-trace format), JSON lines, and a Mermaid
-// sequence diagram. Entries hold no addresses, so traces repeat exactly. Texts are
-// written by the rule of text_escape.h, so that any module output prints on one line.
+// renderings, entry by entry: readable text (the golden-trace format), JSON lines, and
+// a Mermaid sequence diagram. Entries hold no addresses, so traces repeat exactly.
+// Texts are written by the rule of text_escape.h, so that any module output prints on
+// one line; the text form cuts long texts to a readable length and says how long they
+// were, the JSON form keeps them whole.
+//
+// A trace may keep its entries (serve, tests) or only hand each to a listener as it is
+// added (run, which prints them as they come: its memory then holds the counts and
+// the first and latest problem, whatever the trace's length).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,21 +49,49 @@ struct trace_counts {
 
 class trace {
 public:
+    using listener = std::function<void(const trace_entry&)>;
+
+    trace() = default;
+    // Each entry goes to `onEntry` as it is added (which must not add to this trace);
+    // with `keepEntries` false, entries() stays empty.
+    trace(listener onEntry, bool keepEntries);
+
     void add(trace_entry entry);
     void add(trace_kind kind, std::string text, std::string detail = "", bool ok = true);
     const std::vector<trace_entry>& entries() const { return entries_; }
     const trace_counts& counts() const { return counts_; }
+    // The first and the latest problem's text; empty while there is none.
+    const std::string& firstProblem() const { return firstProblem_; }
+    const std::string& latestProblem() const { return latestProblem_; }
     // "N events, N commands, ...": the summary line of a run.
     std::string summary() const;
 
+    // The kept entries in each form.
     std::string renderText() const;
     std::string renderJson() const;
     std::string renderMermaid() const;
 
 private:
+    listener onEntry_;
+    bool keepEntries_ = true;
     std::vector<trace_entry> entries_;
     trace_counts counts_;
+    std::string firstProblem_;
+    std::string latestProblem_;
 };
+
+// One entry in each form, with its line end.
+std::string textLine(const trace_entry& entry);
+std::string jsonLine(const trace_entry& entry);
+// The diagram begins with mermaidHeader(); mermaidLines() may give none or two lines.
+std::string mermaidHeader();
+std::string mermaidLines(const trace_entry& entry);
+
+// A text cut for reading: when longer than `longest` bytes (200 for a trace's texts),
+// its first three fifths and last fifth around "[... N bytes in all ...]".
+std::string shortened(const std::string& text, std::size_t longest = 200);
+// A text as the text form shows it: shortened, then escaped.
+std::string readableText(const std::string& text, std::size_t longest = 200);
 
 // The kind's name in the JSON renderings: "action", "event", ...
 const char* traceKindName(trace_kind kind);

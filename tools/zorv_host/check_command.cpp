@@ -1,0 +1,106 @@
+#include "check_command.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <random>
+
+#include "exit_codes.h"
+#include "script_surface.h"
+#include "trace.h"
+
+#if defined(_WIN32)
+#  include <windows.h>
+#else
+#  include <unistd.h>
+#endif
+
+namespace {
+
+std::string selfPath() {
+#if defined(_WIN32)
+    char path[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return std::string(path, length);
+#else
+    char path[4096];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    return length > 0 ? std::string(path, static_cast<std::size_t>(length)) : "zorv-host";
+#endif
+}
+
+#if defined(_WIN32)
+LONG WINAPI exitWithExceptionCode(EXCEPTION_POINTERS* info) { ExitProcess(info->ExceptionRecord->ExceptionCode); }
+#endif
+
+}  // namespace
+
+int checkCommand(check_settings settings) {
+    const std::vector<std::string>& names = checkNames();
+    if (settings.list) {
+        for (const std::string& name : names) std::cout << name << "\n";
+        return kExitOk;
+    }
+    if (settings.options.modulePath.empty()) {
+        std::cerr << "zorv-host check: a module is required (or --list)\n";
+        return kExitBadInput;
+    }
+    try {
+        readScriptSurface(settings.options.panelFiles, settings.options.scenarioFiles);
+    } catch (const std::exception& error) {
+        std::cerr << "zorv-host check: " << error.what() << "\n";
+        return kExitBadInput;
+    }
+    for (const std::string& name : settings.only) {
+        if (std::find(names.begin(), names.end(), name) != names.end()) continue;
+        std::string known;
+        for (const std::string& each : names) known += (known.empty() ? "" : ", ") + each;
+        std::cerr << "zorv-host check: no check is named '" << name << "'; the checks are " << known << "\n";
+        return kExitBadInput;
+    }
+    if (!settings.seedGiven) settings.options.seed = std::random_device{}();
+    const bool json = settings.format == "json";
+    if (json) {
+        std::cout << nlohmann::json({{"type", "seed"}, {"seed", settings.options.seed}}).dump() << "\n";
+    } else {
+        std::cout << "seed " << settings.options.seed << " (replay with --seed " << settings.options.seed << ")\n";
+    }
+    std::cout.flush();
+    int passed = 0;
+    int failed = 0;
+    const std::vector<std::string>& selected = settings.only.empty() ? names : settings.only;
+    for (const check_outcome& outcome : runChecks(selfPath(), settings.options, selected, settings.inProcess)) {
+        (outcome.passed ? passed : failed) += 1;
+        if (json) {
+            std::cout << nlohmann::json({{"type", "check"}, {"name", outcome.name}, {"passed", outcome.passed},
+                                         {"reason", outcome.reason}})
+                             .dump()
+                      << "\n";
+        } else {
+            std::cout << (outcome.passed ? "pass " : "FAIL ") << outcome.name << ": " << outcome.reason << "\n";
+        }
+        std::cout.flush();
+    }
+    if (json) {
+        std::cout << nlohmann::json({{"type", "summary"}, {"passed", passed}, {"failed", failed}}).dump() << "\n";
+    } else {
+        std::cout << passed << " passed, " << failed << " failed\n";
+    }
+    return failed == 0 ? kExitOk : kExitFailed;
+}
+
+int checkOneCommand(const std::string& name, const check_options& options) {
+#if defined(_WIN32)
+    // A crash ends this process with the exception code, without a debugger dialog.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+    SetUnhandledExceptionFilter(exitWithExceptionCode);
+#endif
+    const check_outcome outcome = runCheckHere(name, options);
+    // One line to the parent: a module's text may hold line breaks of its own.
+    std::printf("%s %s\n", outcome.passed ? "pass" : "fail", readableText(outcome.reason, kLongestReason).c_str());
+    std::fflush(stdout);
+    return kExitOk;
+}
+

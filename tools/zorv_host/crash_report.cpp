@@ -1,0 +1,79 @@
+#include "crash_report.h"
+
+#include <cstring>
+
+#if !defined(_WIN32)
+#  include <signal.h>
+#  include <unistd.h>
+#endif
+
+namespace {
+
+constexpr std::size_t kContextBytes = 1024;
+char context[kContextBytes] = "the load";
+#if !defined(_WIN32)
+int reportFd = -1;
+const char* reportPrefix = "";
+int reportExitCode = 1;
+char alternateStack[64 * 1024];
+
+struct signal_name {
+    int number;
+    const char* name;
+};
+const signal_name kSignals[] = {
+    {SIGSEGV, "SIGSEGV"}, {SIGBUS, "SIGBUS"}, {SIGFPE, "SIGFPE"}, {SIGILL, "SIGILL"}, {SIGABRT, "SIGABRT"},
+};
+
+void put(const char* text) {
+    std::size_t left = std::strlen(text);
+    while (left > 0) {
+        const ssize_t written = write(reportFd, text, left);
+        if (written <= 0) return;
+        text += written;
+        left -= static_cast<std::size_t>(written);
+    }
+}
+
+// Only async-signal-safe calls from here on.
+void onCrash(int number) {
+    const char* name = "a fatal signal";
+    for (const signal_name& known : kSignals) {
+        if (known.number == number) name = known.name;
+    }
+    put(reportPrefix);
+    put("the module crashed (");
+    put(name);
+    put(") during ");
+    put(context);
+    put("\n");
+    _exit(reportExitCode);
+}
+#endif
+
+}  // namespace
+
+void noteModuleCall(const std::string& what) {
+    const std::size_t length = what.size() < kContextBytes - 1 ? what.size() : kContextBytes - 1;
+    std::memcpy(context, what.data(), length);
+    context[length] = '\0';
+}
+
+#if defined(_WIN32)
+void armCrashReport(int, const char*, int) {}
+#else
+void armCrashReport(int fd, const char* prefix, int exitCode) {
+    reportFd = fd;
+    reportPrefix = prefix;
+    reportExitCode = exitCode;
+    stack_t stack{};
+    stack.ss_sp = alternateStack;
+    stack.ss_size = sizeof alternateStack;
+    sigaltstack(&stack, nullptr);
+    struct sigaction action {};
+    action.sa_handler = onCrash;
+    action.sa_flags = SA_ONSTACK | SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    for (const signal_name& known : kSignals) sigaction(known.number, &action, nullptr);
+}
+#endif

@@ -1,0 +1,17 @@
+// crash_report: a crash of the module, named before the process ends. On POSIX
+// systems a fatal signal in the module (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT)
+// cannot be survived: once armed, a handler on a stack of its own (so that a stack
+// overflow is named too) writes one line to a file descriptor,
+//   PREFIX the module crashed (SIGSEGV) during event 3: press 1 111 pressed
+// and ends the process with the given exit code. What the module was called for is
+// noted before each call (live_session::onModuleCall). On Windows the module call
+// guard survives crashes instead, and arming does nothing.
+//
+// One report per process; arm from the main thread before the module is loaded.
+#pragma once
+
+#include <string>
+
+void armCrashReport(int fd, const char* prefix, int exitCode);
+// What the module is called for next; kept in a fixed buffer (long texts cut).
+void noteModuleCall(const std::string& what);

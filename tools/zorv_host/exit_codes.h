@@ -1,0 +1,10 @@
+// zorv-host's exit codes, for every subcommand.
+#pragma once
+
+constexpr int kExitOk = 0;
+// A check, an expectation, a golden trace or the host contract failed.
+constexpr int kExitFailed = 1;
+// Bad usage, an unreadable or malformed input, or a module that cannot be loaded.
+constexpr int kExitBadInput = 2;
+// The module crashed (a fatal signal; on Windows the guard survives crashes instead).
+constexpr int kExitCrashed = 3;

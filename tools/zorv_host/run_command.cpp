@@ -1,0 +1,165 @@
+#include "run_command.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+
+#include "crash_report.h"
+#include "exit_codes.h"
+#include "file_io.h"
+#include "line_diff.h"
+#include "runner.h"
+#include "scenario.h"
+#include "trace.h"
+
+namespace {
+
+// A file the trace is written into as it grows, flushed per entry.
+class trace_file {
+public:
+    bool open(const std::string& path) {
+        path_ = path;
+        if (path.empty()) return true;
+        out_.open(path, std::ios::binary | std::ios::trunc);
+        return static_cast<bool>(out_);
+    }
+    void write(const std::string& text) {
+        if (!out_.is_open()) return;
+        out_ << text;
+        out_.flush();
+    }
+    // False when something could not be written.
+    bool close() {
+        if (!out_.is_open()) return true;
+        out_.close();
+        return static_cast<bool>(out_);
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    std::ofstream out_;
+};
+
+void print(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+// The rendered text for a golden comparison: kept up to a little beyond the golden
+// trace's length, which is enough to show where they part.
+class golden_comparison {
+public:
+    explicit golden_comparison(std::string golden) : golden_(std::move(golden)) {}
+    void add(const std::string& text) {
+        if (rendered_.size() <= golden_.size() + kSlack) {
+            rendered_ += text;
+        } else {
+            cut_ = true;
+        }
+    }
+    bool same() const { return !cut_ && rendered_ == golden_; }
+    std::string diff() const {
+        return lineDiff(golden_, rendered_) + (cut_ ? "(the trace goes on beyond what is shown)\n" : "");
+    }
+
+private:
+    static constexpr std::size_t kSlack = 64 * 1024;
+    std::string golden_;
+    std::string rendered_;
+    bool cut_ = false;
+};
+
+}  // namespace
+
+int runCommand(const run_options& options) {
+    std::string text = defaultScenarioText();
+    std::string name = "default scenario";
+    if (!options.scenarioFile.empty()) {
+        name = options.scenarioFile;
+        if (!readFile(options.scenarioFile, text)) {
+            std::cerr << "zorv-host: cannot read " << options.scenarioFile << "\n";
+            return kExitBadInput;
+        }
+    }
+    scenario plan;
+    try {
+        plan = parseScenario(text, name);
+    } catch (const scenario_error& error) {
+        std::cerr << "zorv-host: " << error.what() << "\n";
+        return kExitBadInput;
+    }
+    std::string golden;
+    if (!options.expectTrace.empty() && !readFile(options.expectTrace, golden)) {
+        std::cerr << "zorv-host: cannot read " << options.expectTrace << "\n";
+        return kExitBadInput;
+    }
+    golden_comparison comparison(golden);
+    trace_file goldenOut;
+    trace_file diagram;
+    for (auto [file, path] : {std::pair{&goldenOut, options.updateTrace}, std::pair{&diagram, options.diagram}}) {
+        if (!file->open(path)) {
+            std::cerr << "zorv-host: cannot write " << path << "\n";
+            return kExitBadInput;
+        }
+    }
+    diagram.write(mermaidHeader());
+
+    const bool json = options.format == "json";
+    trace log(
+        [&](const trace_entry& entry) {
+            const std::string line = textLine(entry);
+            print(json ? jsonLine(entry) : line);
+            comparison.add(line);
+            goldenOut.write(line);
+            diagram.write(mermaidLines(entry));
+        },
+        false);
+    run_request request{options.module, options.scriptPath, {},
+                        [](const std::string& what) { noteModuleCall(readableText(what)); }};
+    for (const std::string& file : options.panelFiles) {
+        std::string description;
+        if (!readFile(file, description)) {
+            std::cerr << "zorv-host: cannot read " << file << "\n";
+            return kExitBadInput;
+        }
+        try {
+            request.panels.push_back(parsePanelDescription(description, file));
+        } catch (const description_error& error) {
+            std::cerr << "zorv-host: " << error.what() << "\n";
+            return kExitBadInput;
+        }
+    }
+    armCrashReport(2, "zorv-host run: ", kExitCrashed);
+    const run_result result = runScenario(log, plan, request);
+    if (!result.loaded) {
+        std::cerr << "zorv-host: " << result.loadError << "\n";
+        return kExitBadInput;
+    }
+    if (options.showState) {
+        const std::vector<std::string> lines = result.finalState.describe();
+        if (json) {
+            print(nlohmann::json({{"type", "state"}, {"lines", lines}}).dump() + "\n");
+        } else {
+            std::string out = "== state\n";
+            for (const std::string& line : lines) out += line + "\n";
+            print(out);
+        }
+    }
+    for (trace_file* file : {&goldenOut, &diagram}) {
+        if (!file->close()) {
+            std::cerr << "zorv-host: cannot write " << file->path() << "\n";
+            return kExitBadInput;
+        }
+    }
+    int status = kExitOk;
+    if (!options.expectTrace.empty() && !comparison.same()) {
+        std::cerr << "zorv-host: the trace differs from " << options.expectTrace << ":\n" << comparison.diff();
+        status = kExitFailed;
+    }
+    const trace_counts& counts = log.counts();
+    if (counts.problems != result.expectedProblems || counts.failedExpectations != 0) status = kExitFailed;
+    return status;
+}
