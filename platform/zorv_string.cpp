@@ -2,19 +2,17 @@
 
 #include <climits>
 #include <cstring>
-#include <new>
 
 #include "byte_move.h"
 #include "decimal_format.h"
+#include "text_length.h"
 #include "zorv_string_allocator.h"
 
 namespace {
 
-// a + b, when that many bytes and a NUL still fit an unsigned int; a text that long
-// cannot be allocated, so the failure is std::bad_alloc like any other.
-unsigned int checkedSum(unsigned int a, unsigned int b) {
-    if (b > UINT_MAX - 1 || a > UINT_MAX - 1 - b) throw std::bad_alloc();
-    return a + b;
+// A buffer for `capacity` characters and the NUL behind them.
+char* allocateBuffer(unsigned int capacity) {
+    return static_cast<char*>(zorv_string_detail::allocate(std::size_t(zorv_length::checked(capacity)) + 1));
 }
 
 unsigned int textLength(const char* text) noexcept {
@@ -39,7 +37,7 @@ zorv_string::zorv_string(int value, char fill, unsigned int width, int base) : z
     char digits[zorv_format::kMaxIntDigits];
     const unsigned int count = zorv_format::formatInt(value, base, digits);
     const unsigned int padding = width > count ? width - count : 0;
-    reserve(checkedSum(padding, count));
+    reserve(zorv_length::sum(padding, count));
     std::memset(data_, fill ? fill : ' ', padding);
     std::memcpy(data_ + padding, digits, count);
     length_ = padding + count;
@@ -65,10 +63,8 @@ zorv_string& zorv_string::operator=(zorv_string&& other) noexcept {
         std::memcpy(data_, other.data_, other.length_ + 1);
         length_ = other.length_;
     } else {
-        if (!isInline()) zorv_string_detail::release(data_);
-        data_ = other.data_;
+        replaceBuffer(other.data_, other.capacity_);
         length_ = other.length_;
-        capacity_ = other.capacity_;
         other.data_ = other.inline_;
         other.capacity_ = kInlineCapacity;
     }
@@ -88,17 +84,15 @@ zorv_string& zorv_string::operator+=(const char* text) { return append(text, tex
 
 zorv_string& zorv_string::append(const char* text, unsigned int length) {
     if (length == 0) return *this;
-    const unsigned int needed = checkedSum(length_, length);
+    const unsigned int needed = zorv_length::sum(length_, length);
     if (needed > capacity_) {
         unsigned int capacity = capacity_ < UINT_MAX / 2 ? capacity_ * 2 : needed;
         if (capacity < needed) capacity = needed;
         // The text may lie inside our own buffer: copy it before the old buffer goes.
-        char* grown = static_cast<char*>(zorv_string_detail::allocate(std::size_t(capacity) + 1));
+        char* grown = allocateBuffer(capacity);
         std::memcpy(grown, data_, length_);
         std::memcpy(grown + length_, text, length);
-        if (!isInline()) zorv_string_detail::release(data_);
-        data_ = grown;
-        capacity_ = capacity;
+        replaceBuffer(grown, capacity);
     } else {
         zorv_bytes::move(data_ + length_, text, length);
     }
@@ -112,21 +106,22 @@ void zorv_string::reserve(unsigned int capacity) {
 }
 
 void zorv_string::growTo(unsigned int capacity) {
-    checkedSum(capacity, 0);
-    char* grown = static_cast<char*>(zorv_string_detail::allocate(std::size_t(capacity) + 1));
+    char* grown = allocateBuffer(capacity);
     std::memcpy(grown, data_, length_ + 1);
+    replaceBuffer(grown, capacity);
+}
+
+void zorv_string::replaceBuffer(char* fresh, unsigned int capacity) noexcept {
     if (!isInline()) zorv_string_detail::release(data_);
-    data_ = grown;
+    data_ = fresh;
     capacity_ = capacity;
 }
 
 void zorv_string::assign(const char* text, unsigned int length) {
     if (length > capacity_) {
-        char* fresh = static_cast<char*>(zorv_string_detail::allocate(std::size_t(checkedSum(length, 0)) + 1));
+        char* fresh = allocateBuffer(length);
         std::memcpy(fresh, text, length);
-        if (!isInline()) zorv_string_detail::release(data_);
-        data_ = fresh;
-        capacity_ = length;
+        replaceBuffer(fresh, length);
     } else {
         zorv_bytes::move(data_, text, length);
     }
@@ -183,14 +178,14 @@ zorv_string zorv_string::args(const zorv_string* const* values, unsigned int cou
         total += occurrences[digit] * (static_cast<unsigned long long>(values[next]->length_) - 2);
         ++next;
     }
-    if (total > UINT_MAX - 1) throw std::bad_alloc();
+    const unsigned int resultLength = zorv_length::checked(total);
     // One named result on every path, so that it is built in the caller's object.
     zorv_string result;
     if (next == 0) {
         result.assign(data_, length_);
         return result;
     }
-    result.reserve(static_cast<unsigned int>(total));
+    result.reserve(resultLength);
     char* out = result.data_;
     const char* copiedUpTo = data_;
     for (const char* p = data_; (p = static_cast<const char*>(std::memchr(p, '%', end - p))); ++p) {
@@ -205,7 +200,7 @@ zorv_string zorv_string::args(const zorv_string* const* values, unsigned int cou
         copiedUpTo = p + 1;
     }
     std::memcpy(out, copiedUpTo, static_cast<std::size_t>(end - copiedUpTo));
-    result.length_ = static_cast<unsigned int>(total);
+    result.length_ = resultLength;
     result.data_[result.length_] = '\0';
     return result;
 }
@@ -242,7 +237,7 @@ int zorv_string::split(char separator, zorv_string& before, zorv_string& after) 
 
 const zorv_string operator+(const zorv_string& left, const zorv_string& right) {
     zorv_string joined;
-    joined.reserve(checkedSum(left.length(), right.length()));
+    joined.reserve(zorv_length::sum(left.length(), right.length()));
     joined.append(left.c_str(), left.length());
     joined.append(right.c_str(), right.length());
     return joined;
@@ -251,7 +246,7 @@ const zorv_string operator+(const zorv_string& left, const zorv_string& right) {
 const zorv_string operator+(const zorv_string& left, const char* right) {
     const unsigned int rightLength = textLength(right);
     zorv_string joined;
-    joined.reserve(checkedSum(left.length(), rightLength));
+    joined.reserve(zorv_length::sum(left.length(), rightLength));
     joined.append(left.c_str(), left.length());
     joined.append(right, rightLength);
     return joined;
@@ -260,7 +255,7 @@ const zorv_string operator+(const zorv_string& left, const char* right) {
 const zorv_string operator+(const char* left, const zorv_string& right) {
     const unsigned int leftLength = textLength(left);
     zorv_string joined;
-    joined.reserve(checkedSum(leftLength, right.length()));
+    joined.reserve(zorv_length::sum(leftLength, right.length()));
     joined.append(left, leftLength);
     joined.append(right.c_str(), right.length());
     return joined;

@@ -1,8 +1,8 @@
 #include <zorv/zorv_stringlist.h>
 
-#include <cstring>
 #include <new>
 
+#include "comma_pieces.h"
 #include "zorv_string_allocator.h"
 
 namespace {
@@ -23,29 +23,23 @@ void destroyElements(zorv_string* elements, unsigned int count) noexcept {
 zorv_stringlist::zorv_stringlist() noexcept : elements_(nullptr), count_(0) {}
 
 zorv_stringlist::zorv_stringlist(const zorv_string& text, char separator) : zorv_stringlist() {
-    if (text.isEmpty()) return;
-    const char* const begin = text.c_str();
-    const char* const end = begin + text.length();
-    unsigned int pieces = 1;
-    for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, separator, end - p))); ++p) ++pieces;
+    zorv_pieces::walker pieces(text.c_str(), text.length(), separator);
+    const unsigned int pieceCount = pieces.count();
+    if (pieceCount == 0) return;
 
-    zorv_string* elements = allocateElements(pieces);
+    zorv_string* elements = allocateElements(pieceCount);
     unsigned int built = 0;
     try {
-        const char* start = begin;
-        while (built < pieces) {
-            const char* stop = static_cast<const char*>(std::memchr(start, separator, end - start));
-            if (!stop) stop = end;
-            new (elements + built) zorv_string(start, static_cast<unsigned int>(stop - start));
+        for (zorv_pieces::piece piece; pieces.next(piece);) {
+            new (elements + built) zorv_string(piece.data, piece.length);
             ++built;
-            start = stop + 1;
         }
     } catch (...) {
         destroyElements(elements, built);
         throw;
     }
     elements_ = elements;
-    count_ = pieces;
+    count_ = pieceCount;
 }
 
 zorv_stringlist::zorv_stringlist(const zorv_stringlist& other) : zorv_stringlist() {

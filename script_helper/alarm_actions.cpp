@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "comma_pieces.h"
+
 namespace {
 
 constexpr int kAcknowledgeLevel = 4;
@@ -33,8 +35,9 @@ void zorv_script_helper::alarmActionAll(const zorv_string& action) {
     }
 
     const zorv_string panel(1, 0, 0, 10);
-    // The identifiers are read where they stand in one copy of XI's reply, as
-    // listControls would split it (empty pieces included; none for an empty reply).
+    // The identifiers are read where they stand in one copy of XI's reply, by the walk
+    // zorv_stringlist splits with, so as listControls would split it (empty pieces
+    // included; none for an empty reply).
     const zorv_string controls = controlsText(panel, "alm_");
     const zorv_string alarmProperty("alarm");
     const zorv_string valueProperty("value");
@@ -42,12 +45,10 @@ void zorv_script_helper::alarmActionAll(const zorv_string& action) {
     const zorv_string levelText(level, 0, 0, 10);
     zorv_string control;  // one buffer for every control's identifier
     zorv_string current;  // and one for its value
-    const char* const end = controls.c_str() + controls.length();
-    for (const char* start = controls.c_str(); !controls.isEmpty();) {
-        const char* const comma = static_cast<const char*>(std::memchr(start, ',', static_cast<std::size_t>(end - start)));
-        const char* const stop = comma ? comma : end;
+    zorv_pieces::walker identifiers(controls.c_str(), controls.length(), ',');
+    for (zorv_pieces::piece identifier; identifiers.next(identifier);) {
         control = "";
-        control.append(start, static_cast<unsigned int>(stop - start));
+        control.append(identifier.data, identifier.length);
         textPut(alarmProperty, action, panel, control);
         if (level == kAcknowledgeLevel) {
             textGet(valueProperty, panel, control, current);
@@ -55,7 +56,5 @@ void zorv_script_helper::alarmActionAll(const zorv_string& action) {
         } else if (level != kNoLevel) {
             textPut(valueProperty, levelText, panel, control);
         }
-        if (!comma) break;
-        start = comma + 1;
     }
 }

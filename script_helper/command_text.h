@@ -12,6 +12,7 @@
 #include <zorv/zorv_string.h>
 
 #include "byte_move.h"
+#include "text_length.h"
 
 struct text_piece {
     text_piece(const zorv_string& text) noexcept : data(text.c_str()), length(text.length()) {}  // NOLINT
@@ -22,14 +23,6 @@ struct text_piece {
 };
 
 namespace command_text_detail {
-
-[[noreturn]] void throwTooLong();
-
-// total + length, or std::bad_alloc when the text and its NUL would not fit an unsigned int.
-inline unsigned int addLength(unsigned int total, unsigned int length) {
-    if (length > static_cast<unsigned int>(-2) - total) throwTooLong();
-    return total + length;
-}
 
 // Copies a piece whose length is known only when the command is composed.
 inline char* putPiece(char* cursor, const char* data, unsigned int length) noexcept {
@@ -62,13 +55,14 @@ public:
     // characters allocate nothing.
     static constexpr unsigned int kStackArea = 512;
 
-    // Throws std::bad_alloc when the heap block cannot be had; nothing is kept then.
+    // Throws std::bad_alloc when the heap block cannot be had, or when the text and its
+    // NUL would not fit an unsigned int; nothing is kept then.
     template <typename... Pieces>
     explicit composed_command(const Pieces&... pieces) : text_(area_) {
         using namespace command_text_detail;
-        unsigned int total = 0;
-        ((total = addLength(total, lengthOf(pieces))), ...);
-        if (total >= kStackArea) text_ = new char[total + 1];
+        // A few pieces of at most UINT_MAX bytes each: their sum cannot wrap round here.
+        length_ = zorv_length::checked((0ull + ... + lengthOf(pieces)));
+        if (length_ >= kStackArea) text_ = new char[length_ + 1];
         char* cursor = text_;
         ((cursor = put(cursor, pieces)), ...);
         *cursor = '\0';
@@ -80,8 +74,10 @@ public:
     composed_command& operator=(const composed_command&) = delete;
 
     const char* c_str() const noexcept { return text_; }
+    unsigned int length() const noexcept { return length_; }
 
 private:
     char* text_;
+    unsigned int length_;
     char area_[kStackArea];
 };

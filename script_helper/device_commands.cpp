@@ -1,5 +1,3 @@
-#include <cstring>
-
 #include "command_text.h"
 #include "decimal_format.h"
 #include "zorv_debug_output.h"
@@ -7,38 +5,27 @@
 
 namespace {
 
-constexpr unsigned int kRangeAreaSize = 32;
+// The longest range command that is sent, the NUL not counted.
+constexpr unsigned int kLongestRangeCommand = 31;
 constexpr unsigned int kLongestQuietIwText = 256;
 
 struct decimal {
     explicit decimal(int value) noexcept : length(zorv_format::formatInt(value, 10, digits)) {}
+    text_piece piece() const noexcept { return text_piece(digits, length); }
+
     char digits[zorv_format::kMaxIntDigits];
     unsigned int length;
 };
-
-char* put(char* cursor, const char* text, unsigned int length) noexcept {
-    std::memcpy(cursor, text, length);
-    return cursor + length;
-}
 
 }  // namespace
 
 void zorv_script_helper::sendRange(const char* mnemonic, int device, int first, int last, bool add) {
     if (!host) return;
-    const decimal numbers[] = {decimal(device), decimal(first), decimal(last)};
-    static const char kAdd[] = " 'ADD'";
-    const unsigned int addLength = add ? sizeof kAdd - 1 : 0;
-    const unsigned int length = 2 + 3 + numbers[0].length + numbers[1].length + numbers[2].length + addLength;
-    if (length >= kRangeAreaSize) return;  // does not fit with its NUL: not sent at all
-    char area[kRangeAreaSize];
-    char* cursor = put(area, mnemonic, 2);
-    for (const decimal& number : numbers) {
-        *cursor++ = ' ';
-        cursor = put(cursor, number.digits, number.length);
-    }
-    cursor = put(cursor, kAdd, addLength);
-    *cursor = '\0';
-    send(area);
+    const decimal deviceText(device), firstText(first), lastText(last);
+    const composed_command command(text_piece(mnemonic, 2), " ", deviceText.piece(), " ", firstText.piece(), " ",
+                                   lastText.piece(), add ? text_piece(" 'ADD'", 6) : text_piece("", 0));
+    if (command.length() > kLongestRangeCommand) return;  // a cut command could address another device
+    send(command.c_str());
 }
 
 void zorv_script_helper::sendRR(int device, int first, int last, bool add) { sendRange("RR", device, first, last, add); }
@@ -54,7 +41,5 @@ void zorv_script_helper::sendIW(int device, const zorv_string& text, int index, 
     if (!host) return;
     const decimal deviceText(device);
     const decimal indexText(index);
-    send(composed_command("IW ", text_piece(deviceText.digits, deviceText.length), " '", text, "' ",
-                           text_piece(indexText.digits, indexText.length), flag ? " 1" : " 0")
-             .c_str());
+    send(composed_command("IW ", deviceText.piece(), " '", text, "' ", indexText.piece(), flag ? " 1" : " 0").c_str());
 }

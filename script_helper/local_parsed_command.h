@@ -7,15 +7,25 @@
 
 #include <zorv/parsed_command.h>
 
-class local_parsed_command : public parsed_command {
+namespace local_parsed_command_detail {
+
+constexpr std::size_t kArea = 256;
+
+// The area the copy goes into. It is a base of its own, listed before parsed_command,
+// so that it exists before parsed_command's constructor copies the text into it. Left
+// uninitialised: the parse writes what it reads.
+struct local_area {
+    char area[kArea];
+};
+
+}  // namespace local_parsed_command_detail
+
+class local_parsed_command : private local_parsed_command_detail::local_area, public parsed_command {
 public:
-    static constexpr std::size_t kArea = 256;
+    static constexpr std::size_t kArea = local_parsed_command_detail::kArea;
 
-    explicit local_parsed_command(const char* text) : parsed_command(text, area_, kArea) {}
+    explicit local_parsed_command(const char* text) : parsed_command(text, area, kArea) {}
     ~local_parsed_command() {
-        if (buffer == area_) buffer = nullptr;
+        if (buffer == area) buffer = nullptr;
     }
-
-private:
-    char area_[kArea];
 };

@@ -168,20 +168,14 @@ width detectWidest() {
 #endif
 }
 
-// Set when the module loads, before any parse.
+// Found when the module loads, before any parse, and never changed.
 const width kWidest = detectWidest();
-width chosenWidth = kWidest;
 
-}  // namespace
-
-width widest() noexcept { return kWidest; }
-
-void use(width chosen) noexcept { chosenWidth = chosen > kWidest ? kWidest : chosen; }
-
-void split(parsed_command& command, const char* text, char* copy, std::size_t length) noexcept {
+// The scan of `chosen`, a width this build and CPU can run.
+inline void splitAt(width chosen, parsed_command& command, const char* text, char* copy, std::size_t length) {
     const text_and_copy both{text, copy};
     const char* const end = text + length;
-    switch (chosenWidth) {
+    switch (chosen) {
 #if ZORV_SCAN_AVX2
         case width::avx2:
             // A text shorter than a wide step takes no wide instruction at all.
@@ -197,6 +191,18 @@ void split(parsed_command& command, const char* text, char* copy, std::size_t le
 #endif
         default: splitBytes(command, text, end, both); return;
     }
+}
+
+}  // namespace
+
+width widest() noexcept { return kWidest; }
+
+void split(parsed_command& command, const char* text, char* copy, std::size_t length) noexcept {
+    splitAt(kWidest, command, text, copy, length);
+}
+
+void split(parsed_command& command, const char* text, char* copy, std::size_t length, width chosen) noexcept {
+    splitAt(chosen > kWidest ? kWidest : chosen, command, text, copy, length);
 }
 
 }  // namespace separator_scan

@@ -10,6 +10,7 @@
 #include <string>
 
 #include <zorv/zorv_string.h>
+#include "text_length.h"
 #include "zorv_string_allocator.h"
 #include <zorv/zorv_stringlist.h>
 
@@ -121,6 +122,25 @@ TEST_F(StringAllocation, LengthsThatCannotHoldTheirNulAreRefusedBeforeAllocating
     EXPECT_EQ(counting_allocator::total, 0);
     EXPECT_STREQ(target.c_str(), "kept");
     EXPECT_STREQ(empty.c_str(), "");
+}
+
+// The one length rule that the string library and the command composing share: a
+// length passes while it and a NUL fit an unsigned int, whichever side of a sum holds it.
+TEST(TextLength, ALengthPassesWhileItAndItsNulFit) {
+    const unsigned int longest = UINT_MAX - 1;
+    EXPECT_EQ(zorv_length::kLongest, longest);
+    EXPECT_EQ(zorv_length::checked(0), 0u);
+    EXPECT_EQ(zorv_length::checked(longest), longest);
+    EXPECT_THROW(zorv_length::checked(UINT_MAX), std::bad_alloc);
+    EXPECT_THROW(zorv_length::checked(2ull * UINT_MAX), std::bad_alloc);
+    EXPECT_EQ(zorv_length::sum(longest, 0), longest);
+    EXPECT_EQ(zorv_length::sum(0, longest), longest);
+    EXPECT_EQ(zorv_length::sum(longest - 5, 5), longest);
+    EXPECT_THROW(zorv_length::sum(longest, 1), std::bad_alloc);
+    EXPECT_THROW(zorv_length::sum(1, longest), std::bad_alloc);
+    EXPECT_THROW(zorv_length::sum(UINT_MAX, 0), std::bad_alloc);
+    EXPECT_THROW(zorv_length::sum(0, UINT_MAX), std::bad_alloc);
+    EXPECT_THROW(zorv_length::sum(UINT_MAX, UINT_MAX), std::bad_alloc);
 }
 
 // The longest text is UINT_MAX - 1 characters, so that it and its NUL fit an unsigned

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "comma_pieces.h"
+
 #include <string>
 #include <vector>
 
@@ -30,6 +32,47 @@ TEST(ZorvStringlist, SplitsAtTheSeparator) {
         {"alm_1,alm_2,alm_3", {"alm_1", "alm_2", "alm_3"}},
     };
     for (const row& r : rows) EXPECT_EQ(items(zorv_stringlist(zorv_string(r.text), ',')), r.expected) << r.text;
+}
+
+// The walk that the split and the bulk alarm actions share: the pieces where they
+// stand in the text, counted before any is taken.
+TEST(CommaPieces, WalksThePiecesTheSplitYields) {
+    struct row {
+        std::string text;
+        char separator;
+        pieces expected;
+    };
+    const row rows[] = {
+        {"", ',', {}},
+        {"A1", ',', {"A1"}},
+        {"a,,b", ',', {"a", "", "b"}},
+        {"a,", ',', {"a", ""}},
+        {",", ',', {"", ""}},
+        {"a;b,c", ';', {"a", "b,c"}},
+        {std::string("a\0b,c", 5), ',', {std::string("a\0b", 3), "c"}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.text);
+        const unsigned int length = static_cast<unsigned int>(r.text.size());
+        zorv_pieces::walker walker(r.text.c_str(), length, r.separator);
+        EXPECT_EQ(walker.count(), r.expected.size());
+        pieces walked;
+        zorv_pieces::piece piece{nullptr, 0};
+        while (walker.next(piece)) {
+            EXPECT_GE(piece.data, r.text.c_str());
+            EXPECT_LE(piece.data + piece.length, r.text.c_str() + length);
+            walked.emplace_back(piece.data, piece.length);
+        }
+        EXPECT_EQ(walked, r.expected);
+        EXPECT_EQ(walker.count(), 0u);
+        EXPECT_FALSE(walker.next(piece));
+        const zorv_stringlist list(zorv_string(r.text.c_str(), length), r.separator);
+        pieces listed;
+        for (zorv_stringlistIterator it = list.begin(); it != list.end(); ++it) {
+            listed.emplace_back((*it).c_str(), (*it).length());
+        }
+        EXPECT_EQ(listed, r.expected) << "as the split yields them";
+    }
 }
 
 TEST(ZorvStringlist, IsAValueType) {

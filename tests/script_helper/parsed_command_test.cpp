@@ -1,5 +1,6 @@
 #include <zorv/parsed_command.h>
 
+#include "local_parsed_command.h"
 #include "separator_scan.h"
 
 #include <gtest/gtest.h>
@@ -35,11 +36,7 @@ bool pointsInto(const parsed_command& command, const char* pointer, std::size_t 
            (pointer >= command.buffer && pointer <= command.buffer + length);
 }
 
-void checkParse(const expectation& e) {
-    SCOPED_TRACE("input: " + e.input);
-    const std::string before = e.input;
-    const parsed_command command(e.input.c_str());
-    EXPECT_EQ(e.input, before) << "the input must stay unchanged";
+void checkCommand(const parsed_command& command, const expectation& e) {
     EXPECT_STREQ(command.name, e.name.c_str());
     ASSERT_EQ(command.partCount, static_cast<int>(e.parts.size()));
     for (int k = 0; k < MAX_COMMAND_PARTS; ++k) {
@@ -56,6 +53,26 @@ void checkParse(const expectation& e) {
     EXPECT_TRUE(pointsInto(command, command.name, e.input.size()));
     EXPECT_TRUE(pointsInto(command, command.value, e.input.size()));
     EXPECT_NE(command.buffer, e.input.c_str());
+}
+
+// The parse of the constructor, which scans with the widest width.
+void checkParse(const expectation& e) {
+    SCOPED_TRACE("input: " + e.input);
+    const std::string before = e.input;
+    const parsed_command command(e.input.c_str());
+    EXPECT_EQ(e.input, before) << "the input must stay unchanged";
+    checkCommand(command, e);
+}
+
+// The same parse with the scan `w`; at the widest width the constructor's parse too.
+void checkParse(const expectation& e, separator_scan::width w) {
+    SCOPED_TRACE("input: " + e.input);
+    const std::string before = e.input;
+    parsed_command command(nullptr);
+    separator_scan::parse(command, e.input.c_str(), w);
+    EXPECT_EQ(e.input, before) << "the input must stay unchanged";
+    checkCommand(command, e);
+    if (w == separator_scan::widest()) checkParse(e);
 }
 
 TEST(ParsedCommand, SplitsPathsAndValues) {
@@ -94,7 +111,7 @@ const char* nameOf(separator_scan::width w) {
 }
 
 // Each test of the scan runs with every width this machine offers (AVX2, SSE2, bytes),
-// says which it ran, and gives the widest back at its end.
+// each passed to its body, and says which it ran.
 class each_scan_width {
 public:
     each_scan_width() {
@@ -103,14 +120,12 @@ public:
             if (w <= separator_scan::widest()) widths_.push_back(w);
         }
     }
-    ~each_scan_width() { separator_scan::use(separator_scan::widest()); }
     template <typename Body>
     void run(Body body) const {
         std::string ran;
         for (separator_scan::width w : widths_) {
             SCOPED_TRACE(std::string("scan width ") + nameOf(w));
-            separator_scan::use(w);
-            body();
+            body(w);
             ran += ran.empty() ? nameOf(w) : std::string(" ") + nameOf(w);
         }
         ::testing::Test::RecordProperty("scan_widths", ran);
@@ -139,16 +154,16 @@ TEST(ParsedCommand, TheWidestScanIsWhatTheCpuRuns) {
 // One separator at each position of paths of 16 to 200 bytes, so that every block
 // and every tail length of the scan meets it.
 TEST(ParsedCommand, FindsOneSeparatorAtAnyPosition) {
-    each_scan_width().run([] {
+    each_scan_width().run([](separator_scan::width w) {
         for (std::size_t length = 16; length <= 200; ++length) {
             for (std::size_t at = 0; at < length; ++at) {
                 std::string path(length, 'p');
                 path[at] = '.';
-                checkParse({path, path.substr(0, at), {path.substr(at + 1)}, false, ""});
+                checkParse({path, path.substr(0, at), {path.substr(at + 1)}, false, ""}, w);
                 path[at] = '=';
-                checkParse({path, path.substr(0, at), {}, true, path.substr(at + 1)});
+                checkParse({path, path.substr(0, at), {}, true, path.substr(at + 1)}, w);
             }
-            checkParse({std::string(length, 'p'), std::string(length, 'p'), {}, false, ""});
+            checkParse({std::string(length, 'p'), std::string(length, 'p'), {}, false, ""}, w);
         }
     });
 }
@@ -182,7 +197,7 @@ expectation readByByte(const std::string& input) {
 // one in a hundred, in paths of up to 300 bytes: the vector scan finds what a reading
 // byte by byte finds.
 TEST(ParsedCommand, ManySeparatorsAsAReadingByteByByteFindsThem) {
-    each_scan_width().run([] {
+    each_scan_width().run([](separator_scan::width w) {
         unsigned int seed = 7;
         const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
         for (unsigned int density : {2u, 5u, 13u, 40u, 100u}) {
@@ -191,10 +206,37 @@ TEST(ParsedCommand, ManySeparatorsAsAReadingByteByByteFindsThem) {
                 for (char& c : path) {
                     if (next() % density == 0) c = next() % 8 == 0 ? '=' : '.';
                 }
-                checkParse(readByByte(path));
+                checkParse(readByByte(path), w);
             }
         }
     });
+}
+
+// A text shorter than the area is copied into the object itself, a longer one into a
+// heap block; both parse as parsed_command parses them.
+TEST(LocalParsedCommand, ShortTextsAreCopiedIntoTheObjectItself) {
+    const expectation table[] = {
+        {"a.b=c", "a", {"b"}, true, "c"},
+        readByByte(std::string(local_parsed_command::kArea - 1, 'p')),
+        readByByte("q" + repeat(".y", 100)),
+        readByByte("n" + repeat(".x", 200) + "=v"),
+    };
+    for (const expectation& e : table) {
+        SCOPED_TRACE("input: " + e.input);
+        const local_parsed_command command(e.input.c_str());
+        checkCommand(command, e);
+        const char* const object = reinterpret_cast<const char*>(&command);
+        const bool inside = command.buffer >= object && command.buffer < object + sizeof command;
+        EXPECT_EQ(inside, e.input.size() < local_parsed_command::kArea);
+        if (inside) {
+            EXPECT_LE(command.buffer + e.input.size() + 1, object + sizeof command);
+        }
+    }
+    const std::string exactlyTheArea(local_parsed_command::kArea, 'p');
+    const local_parsed_command full(exactlyTheArea.c_str());
+    const char* const object = reinterpret_cast<const char*>(&full);
+    EXPECT_FALSE(full.buffer >= object && full.buffer < object + sizeof full) << "a text and NUL past the area";
+    EXPECT_STREQ(full.name, exactlyTheArea.c_str());
 }
 
 TEST(ParsedCommand, NullAndEmptyInputsAllocateNothing) {

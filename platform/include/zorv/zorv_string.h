@@ -67,6 +67,9 @@ public:
 private:
     void assign(const char* text, unsigned int length);
     void growTo(unsigned int capacity);
+    // Makes `fresh`, room for `capacity` characters and a NUL, this text's buffer in
+    // place of the current one, which goes. The text itself is the caller's to copy.
+    void replaceBuffer(char* fresh, unsigned int capacity) noexcept;
     bool isInline() const noexcept { return data_ == inline_; }
 
     char* data_;

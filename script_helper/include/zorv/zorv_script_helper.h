@@ -92,10 +92,10 @@ public:
                     const zorv_string& a6, const zorv_string& a7, const zorv_string& a8,
                     const zorv_string& a9);
 
-    // Device commands, each a [builder]. The range commands are formatted into a 32-byte area on the
-    // stack and allocate nothing. When the three numbers need more than 26 characters
-    // (20 with 'ADD'), the command does not fit and is not sent at all: a cut command
-    // could address another device or index.
+    // Device commands, each a [builder]. The range commands are composed on the stack and
+    // allocate nothing. When the three numbers need more than 26 characters (20 with
+    // 'ADD'), the command is longer than 31 characters and is not sent at all: a cut
+    // command could address another device or index.
     void sendRR(int device, int first, int last, bool add);
     void sendRP(int device, int first, int last);
     void sendIR(int device, int first, int last, bool add);

@@ -1,9 +1,0 @@
-#include "command_text.h"
-
-#include <new>
-
-namespace command_text_detail {
-
-void throwTooLong() { throw std::bad_alloc(); }
-
-}  // namespace command_text_detail
