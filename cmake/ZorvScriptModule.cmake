@@ -32,7 +32,7 @@ include_guard(GLOBAL)
 include(${CMAKE_CURRENT_LIST_DIR}/ZorvMingwRuntime.cmake)
 
 function(zorv_add_script_module target)
-  # The module's only export, as zorv_module.h defines it; the helpers below read it.
+  # The module's only export, as zorv_module.h defines it.
   set(load_function load_zorv_client_script)
   set(texts FILE_DESCRIPTION PRODUCT_NAME COMPANY_NAME LEGAL_COPYRIGHT)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "VERSION;${texts}" "SOURCES;SCENARIOS")
@@ -59,7 +59,9 @@ function(zorv_add_script_module target)
     # module that does not define it fails to link with "cannot export".
     file(CONFIGURE OUTPUT ${generated}/exports.def
          CONTENT "LIBRARY ${target}.dll\nEXPORTS\n    ${load_function}\n")
-    _zorv_module_version_resource(${target} "${arg_VERSION}" "${numbers}" ${generated}/version.rc)
+    _zorv_module_version_resource(${target} "${numbers}" ${generated}/version.rc
+      FILE_DESCRIPTION "${arg_FILE_DESCRIPTION}" PRODUCT_NAME "${arg_PRODUCT_NAME}"
+      COMPANY_NAME "${arg_COMPANY_NAME}" LEGAL_COPYRIGHT "${arg_LEGAL_COPYRIGHT}")
     target_sources(${target} PRIVATE ${generated}/exports.def ${generated}/version.rc)
     if(MINGW)
       # GNU ld would let a DLL keep undefined symbols; the platform's linker never does.
@@ -84,10 +86,10 @@ function(zorv_add_script_module target)
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${generated}/exports.map)
   endif()
 
-  _zorv_module_tests(${target} "${arg_SCENARIOS}")
+  _zorv_module_tests(${target} ${load_function} ${arg_SCENARIOS})
 endfunction()
 
-# The four numbers of VERSION, comma-separated, or a configure error naming VERSION.
+# The four numbers of VERSION as a list, or a configure error naming VERSION.
 function(_zorv_module_version_numbers where version out_var)
   if(NOT version MATCHES "^([0-9]+)\\.([0-9]+)\\.([0-9]+)\\.([0-9]+)$")
     message(FATAL_ERROR "${where}: VERSION '${version}' is not four numbers a.b.c.d")
@@ -102,26 +104,33 @@ function(_zorv_module_version_numbers where version out_var)
     math(EXPR number "${number}")
     list(APPEND numbers ${number})
   endforeach()
-  list(JOIN numbers "," joined)
-  set(${out_var} ${joined} PARENT_SCOPE)
+  set(${out_var} ${numbers} PARENT_SCOPE)
 endfunction()
 
-# Writes the module's version block from the function's arguments (in the caller's
-# scope: arg_FILE_DESCRIPTION, ...).
-function(_zorv_module_version_resource target version numbers output)
+# _zorv_module_version_resource(<target> <numbers> <output>
+#                               [FILE_DESCRIPTION <text>] [PRODUCT_NAME <text>]
+#                               [COMPANY_NAME <text>] [LEGAL_COPYRIGHT <text>])
+# Writes the module's version block: <numbers> is the list of VERSION's four numbers,
+# and each text not given is empty.
+function(_zorv_module_version_resource target numbers output)
+  set(texts FILE_DESCRIPTION PRODUCT_NAME COMPANY_NAME LEGAL_COPYRIGHT)
+  cmake_parse_arguments(PARSE_ARGV 3 block "" "${texts}" "")
   set(ZORV_RC_TARGET ${target})
-  set(ZORV_RC_NUMBERS ${numbers})
-  string(REPLACE "," ", " ZORV_RC_TEXT "${numbers}")
+  list(JOIN numbers "," ZORV_RC_NUMBERS)
+  list(JOIN numbers ", " ZORV_RC_TEXT)
   set(ZORV_RC_INTERNAL_NAME ${target})
   set(ZORV_RC_ORIGINAL_FILENAME ${target}.dll)
-  foreach(text FILE_DESCRIPTION PRODUCT_NAME COMPANY_NAME LEGAL_COPYRIGHT)
+  foreach(text IN LISTS texts)
     # A quote inside a resource string is written twice.
-    string(REPLACE "\"" "\"\"" ZORV_RC_${text} "${arg_${text}}")
+    string(REPLACE "\"" "\"\"" ZORV_RC_${text} "${block_${text}}")
   endforeach()
   configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/zorv_module_version.rc.in ${output} @ONLY)
 endfunction()
 
-function(_zorv_module_tests target scenarios)
+# _zorv_module_tests(<target> <export> [<file.scenario>...]): the module's tests; <export>
+# is the one name its export table must hold.
+function(_zorv_module_tests target export)
+  set(scenarios ${ARGN})
   set(run)
   if(CMAKE_CROSSCOMPILING)
     set(run ${CMAKE_CROSSCOMPILING_EMULATOR})
@@ -142,8 +151,10 @@ function(_zorv_module_tests target scenarios)
   list(POP_FRONT listing tool)
   add_test(NAME ${target}.exports
            COMMAND ${CMAKE_COMMAND} -DTOOL=${tool} "-DARGS=${listing}" -DMODULE=$<TARGET_FILE:${target}>
-                   -DEXPECTED=${load_function} -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/check_exports.cmake)
+                   -DEXPECTED=${export} -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/check_exports.cmake)
 
+  # Each scenario with its golden trace: two lists of the same length.
+  set(played)
   set(goldens)
   foreach(scenario IN LISTS scenarios)
     get_filename_component(scenario ${scenario} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
@@ -156,7 +167,8 @@ function(_zorv_module_tests target scenarios)
       message(FATAL_ERROR "zorv_add_script_module(${target}): ${scenario} has no golden trace ${golden}; "
                           "make it with: zorv-host run ${target} ${scenario} > ${golden}")
     endif()
-    list(APPEND goldens "${scenario}|${golden}")
+    list(APPEND played ${scenario})
+    list(APPEND goldens ${golden})
   endforeach()
 
   if(NOT TARGET zorv::zorv-host)
@@ -167,10 +179,7 @@ function(_zorv_module_tests target scenarios)
   add_test(NAME ${target}.check
            COMMAND ${run} $<TARGET_FILE:zorv::zorv-host> check ${module}
            WORKING_DIRECTORY ${folder})
-  foreach(pair IN LISTS goldens)
-    string(REPLACE "|" ";" pair "${pair}")
-    list(GET pair 0 scenario)
-    list(GET pair 1 golden)
+  foreach(scenario golden IN ZIP_LISTS played goldens)
     get_filename_component(name ${scenario} NAME_WE)
     add_test(NAME ${target}.run.${name}
              COMMAND ${run} $<TARGET_FILE:zorv::zorv-host> run ${module} ${scenario} --expect-trace ${golden}

@@ -6,17 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <sstream>
 #include <string>
 #include <thread>
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "panel_server.h"
 #include "runner.h"
 #include "scenario.h"
+#include "serve_process.h"
 
 namespace {
 
@@ -35,7 +33,11 @@ protected:
         ASSERT_TRUE(server->ready()) << server->error();
         serving = std::thread([this] { server->run(); });
         client = std::make_unique<httplib::Client>("127.0.0.1", server->port());
-        while (!client->Get("/")) std::this_thread::yield();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (int tries = 0; !client->Get("/"); ++tries) {
+            ASSERT_TRUE(tries < 5000 && std::chrono::steady_clock::now() < deadline) << "the server does not answer";
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
     void close() {
         if (!server) return;
@@ -128,6 +130,27 @@ TEST_F(Serve, OnlyTheTokenHolderAtThisAddressGetsIn) {
     EXPECT_FALSE(answer->has_header("Access-Control-Allow-Origin"));
 }
 
+// Admission comes before routing: a request that fails it reaches no route, not even
+// to learn that the route does not exist, and its body is not read: one over the limit
+// gets 403, not 413 (or, while the client still sends it, a closed connection).
+TEST_F(Serve, EveryRequestIsAdmittedBeforeItIsRouted) {
+    const std::size_t before = state()["entries"];
+    EXPECT_EQ(client->Get("/api/nothing")->status, 403);
+    EXPECT_EQ(client->Get("/api")->status, 403);
+    EXPECT_EQ(client->Get("/api/nothing", withToken())->status, 404);
+    EXPECT_EQ(client->Get("/nothing")->status, 404);
+    httplib::Headers elsewhere = withToken();
+    elsewhere.emplace("Host", "evil.example:" + std::to_string(server->port()));
+    EXPECT_EQ(client->Get("/", elsewhere)->status, 403);
+    EXPECT_EQ(client->Get("/nothing", elsewhere)->status, 403);
+    const std::string huge(2 << 20, ' ');
+    if (const httplib::Result refused = client->Post("/api/events", huge, "application/json")) {
+        EXPECT_EQ(refused->status, 403);
+        EXPECT_EQ(json::parse(refused->body)["error"], "the token is missing or wrong");
+    }
+    EXPECT_EQ(state()["entries"], before);
+}
+
 TEST_F(Serve, MalformedEventsGet400AndChangeNothing) {
     const std::size_t before = state()["entries"];
     struct row {
@@ -207,38 +230,15 @@ TEST_F(Serve, ThePageIsServedWithItsTestHooks) {
 // The command itself, with a module that crashes on a kind outside 0 to 7: the server
 // goes down with the module, saying so, and exits with 1.
 TEST(ServeCommand, AModuleThatCrashesTakesTheServerDownWithAMessage) {
-    int out[2], err[2];
-    ASSERT_EQ(pipe(out), 0);
-    ASSERT_EQ(pipe(err), 0);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_adddup2(&files, out[1], 1);
-    posix_spawn_file_actions_adddup2(&files, err[1], 2);
-    std::string program = "./zorv-host", command = "serve", module = ZORV_CRASHING_MODULE;
-    char* argv[] = {program.data(), command.data(), module.data(), nullptr};
-    pid_t child = 0;
-    ASSERT_EQ(posix_spawn(&child, argv[0], &files, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&files);
-    ::close(out[1]);
-    ::close(err[1]);
-
-    std::string url;
-    char c = 0;
-    while (read(out[0], &c, 1) == 1 && c != '\n') url += c;
-    const std::size_t colon = url.rfind(':'), slash = url.find('/', colon);
-    ASSERT_NE(colon, std::string::npos) << url;
-    const int port = std::stoi(url.substr(colon + 1, slash - colon - 1));
-    const std::string token = url.substr(url.find("token=") + 6);
-    httplib::Client client("127.0.0.1", port);
-    client.Post("/api/events", {{"X-Zorv-Token", token}}, R"({"type":"notify","kind":8,"payload":null})",
+    serve_process serve(ZORV_CRASHING_MODULE);
+    ASSERT_TRUE(serve.started()) << "no URL: " << serve.url();
+    httplib::Client client("127.0.0.1", serve.port());
+    client.Post("/api/events", {{"X-Zorv-Token", serve.token()}}, R"({"type":"notify","kind":8,"payload":null})",
                 "application/json");
 
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    std::string message;
-    while (read(err[0], &c, 1) == 1) message += c;
-    ::close(out[0]);
-    ::close(err[0]);
+    ASSERT_TRUE(serve.waitFor(std::chrono::seconds(30)));
+    const int status = serve.status();
+    const std::string message = serve.errors();
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
 #if defined(__SANITIZE_ADDRESS__)

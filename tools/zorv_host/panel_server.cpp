@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <random>
+#include <thread>
 
 #include "serial_executor.h"
 #include "serve_page.h"
@@ -43,11 +44,13 @@ struct panel_server::impl {
     serial_executor moduleThread;
     std::unique_ptr<serve_session> session;
 
-    // Trace entries reach the streams through this: their count, and a wake-up.
+    // Trace entries reach the streams through this: their count, and a wake-up. The
+    // mutex also guards stopping and running.
     std::mutex streamMutex;
     std::condition_variable streamWake;
     std::size_t published = 0;
     bool stopping = false;
+    bool running = false;  // run() has begun to listen and not yet returned
 
     void publish() {
         const std::size_t count = moduleThread.run([this] { return session->log().entries().size(); });
@@ -68,40 +71,45 @@ struct panel_server::impl {
         return request.get_param_value("token") == token || request.get_header_value("X-Zorv-Token") == token;
     }
 
-    // The checks every request passes; false when it was refused (the response is set).
-    bool admit(const httplib::Request& request, httplib::Response& response, bool api) const {
+    static bool isApi(const httplib::Request& request) {
+        return request.path == "/api" || request.path.rfind("/api/", 0) == 0;
+    }
+
+    // The checks every request passes before it is routed: the Host header always, the
+    // token for the API. A refused request gets its 403 here and reaches no route.
+    httplib::Server::HandlerResponse admit(const httplib::Request& request, httplib::Response& response) const {
         if (!hostAllowed(request)) {
             answer(response, 403, {{"error", "the Host header names another server"}});
-            return false;
+            return httplib::Server::HandlerResponse::Handled;
         }
-        if (api && !tokenGiven(request)) {
+        if (isApi(request) && !tokenGiven(request)) {
             answer(response, 403, {{"error", "the token is missing or wrong"}});
-            return false;
+            return httplib::Server::HandlerResponse::Handled;
         }
-        return true;
+        return httplib::Server::HandlerResponse::Unhandled;
     }
 
     void routes() {
         http.set_payload_max_length(kMaxBody);
-        http.Get("/", [this](const httplib::Request& request, httplib::Response& response) {
-            if (!admit(request, response, false)) return;
+        // An idle connection holds a worker until it times out, and a stop waits for the
+        // workers: keep that wait short.
+        http.set_keep_alive_timeout(1);
+        http.set_pre_routing_handler(
+            [this](const httplib::Request& request, httplib::Response& response) { return admit(request, response); });
+        http.Get("/", [](const httplib::Request&, httplib::Response& response) {
             response.set_content(servePage(), "text/html; charset=utf-8");
         });
-        http.Get("/api/state", [this](const httplib::Request& request, httplib::Response& response) {
-            if (!admit(request, response, true)) return;
+        http.Get("/api/state", [this](const httplib::Request&, httplib::Response& response) {
             answer(response, 200, moduleThread.run([this] { return session->state(); }));
         });
-        http.Get("/api/scenario", [this](const httplib::Request& request, httplib::Response& response) {
-            if (!admit(request, response, true)) return;
+        http.Get("/api/scenario", [this](const httplib::Request&, httplib::Response& response) {
             response.set_content(moduleThread.run([this] { return session->scenarioText(); }), "text/plain; charset=utf-8");
         });
-        http.Get("/api/trace", [this](const httplib::Request& request, httplib::Response& response) {
-            if (!admit(request, response, true)) return;
+        http.Get("/api/trace", [this](const httplib::Request&, httplib::Response& response) {
             response.set_content(moduleThread.run([this] { return session->log().renderText(); }),
                                  "text/plain; charset=utf-8");
         });
         http.Post("/api/events", [this](const httplib::Request& request, httplib::Response& response) {
-            if (!admit(request, response, true)) return;
             const nlohmann::json event = nlohmann::json::parse(request.body, nullptr, false);
             if (event.is_discarded()) {
                 answer(response, 400, {{"error", "the body is not JSON"}});
@@ -116,7 +124,6 @@ struct panel_server::impl {
             publish();
         });
         http.Get("/api/stream", [this](const httplib::Request& request, httplib::Response& response) {
-            if (!admit(request, response, true)) return;
             std::size_t from = 0;
             if (request.has_param("from")) {
                 const std::string text = request.get_param_value("from");
@@ -180,7 +187,15 @@ std::string panel_server::url() const {
 }
 
 void panel_server::run() {
-    if (ready()) impl_->http.listen_after_bind();
+    if (!ready()) return;
+    {
+        std::lock_guard<std::mutex> lock(impl_->streamMutex);
+        if (impl_->stopping) return;
+        impl_->running = true;
+    }
+    impl_->http.listen_after_bind();
+    std::lock_guard<std::mutex> lock(impl_->streamMutex);
+    impl_->running = false;
 }
 
 void panel_server::stop() {
@@ -189,5 +204,15 @@ void panel_server::stop() {
         impl_->stopping = true;
     }
     impl_->streamWake.notify_all();
+    // The HTTP server ignores a stop that comes before it listens: when run() has begun
+    // but the server is not listening yet, wait until it is (or run() has returned).
+    for (;;) {
+        if (impl_->http.is_running()) break;
+        {
+            std::lock_guard<std::mutex> lock(impl_->streamMutex);
+            if (!impl_->running) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     impl_->http.stop();
 }

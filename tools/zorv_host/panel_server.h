@@ -8,8 +8,8 @@
 //   GET  /api/trace        the trace so far, in zorv-host run's text format
 // Only the person at the machine may drive the module: every /api/ request carries the
 // token (query token= or header X-Zorv-Token), else 403; a Host header other than the
-// bound address or localhost with the server's port gets 403 (DNS rebinding); no
-// cross-origin headers are sent. A malformed event gets 400 naming the problem, a body
+// bound address or localhost with the server's port gets 403 (DNS rebinding); both are
+// checked once, before routing, for every request; no cross-origin headers are sent. A malformed event gets 400 naming the problem, a body
 // over 1 MiB 413. Every call into the module runs on one thread, one at a time.
 #pragma once
 
@@ -42,7 +42,9 @@ public:
     const std::string& token() const;
     std::string url() const;  // http://ADDRESS:PORT/?token=TOKEN
 
-    // Serves until stop() is called from another thread.
+    // Serves until stop() is called from another thread; returns at once when stop()
+    // came first. stop() locks a mutex: call it from a thread, never from a signal
+    // handler.
     void run();
     void stop();
 

@@ -1,7 +1,9 @@
 // zorv-host serve: loads the module and serves its panel on a page until stopped.
-// Prints the URL to open as its first line. Exit codes: 1 when the module crashes
-// (with a message on stderr), 2 for bad input (a panel description, an address, a
-// module that cannot be loaded).
+// Prints the URL to open as its first line. SIGINT, SIGTERM or SIGHUP stops it: it
+// prints "zorv-host serve: stopped by SIGTERM" (naming the signal) and exits with 0.
+// Exit codes: 0 stopped by one of those signals, 1 when the module crashes (with a
+// message on stderr), 2 for bad input (a panel description, an address, a module that
+// cannot be loaded).
 #pragma once
 
 #include <string>
@@ -16,3 +18,6 @@ struct serve_command_options {
 };
 
 int serve(const serve_command_options& options);
+
+// The lines of serve's help that say how it stops and what it exits with.
+const char* serveStopAndExitHelp();
