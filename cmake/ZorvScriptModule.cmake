@@ -9,6 +9,8 @@
 #     [LEGAL_COPYRIGHT <text>]       entries of the version block, empty unless given
 #     [SCENARIOS <file.scenario>...] each played by zorv-host and compared with the
 #                                    golden trace <file>.trace beside it
+#     [PANELS <file.json>...]        descriptions of the panels the script shows: a
+#                                    command naming a control they lack is a problem
 #   )
 #
 # The module has no "lib" prefix and exports load_zorv_client_script and nothing
@@ -24,10 +26,15 @@
 #
 # Tests, for CTest (under the cross-compiling emulator when cross-compiling):
 #   <target>.exports       the module exports exactly load_zorv_client_script
-#   <target>.check         zorv-host check passes on the module
-#   <target>.run.<name>    each scenario's trace equals its golden trace
-# The zorv-host tests are registered when the target zorv::zorv-host exists. Call
-# enable_testing() (or include(CTest)) before declaring modules.
+#   <target>.check         zorv-host check passes on the module, driven also by the
+#                          scenarios' presses, parent commands and texts and by the panels
+#   <target>.run.<name>    each scenario's trace equals its golden trace; while the
+#                          golden trace is missing, the test fails with the command
+#                          that makes it
+# and the target <target>.update-traces, which makes or refreshes every golden trace
+# (cmake --build BUILD --target <target>.update-traces). The zorv-host tests and the
+# target exist when the target zorv::zorv-host does. Call enable_testing() (or
+# include(CTest)) before declaring modules.
 include_guard(GLOBAL)
 include(${CMAKE_CURRENT_LIST_DIR}/ZorvMingwRuntime.cmake)
 
@@ -35,7 +42,7 @@ function(zorv_add_script_module target)
   # The module's only export, as zorv_module.h defines it.
   set(load_function load_zorv_client_script)
   set(texts FILE_DESCRIPTION PRODUCT_NAME COMPANY_NAME LEGAL_COPYRIGHT)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "VERSION;${texts}" "SOURCES;SCENARIOS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "VERSION;${texts}" "SOURCES;SCENARIOS;PANELS")
   set(where "zorv_add_script_module(${target})")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "${where}: unknown arguments: ${arg_UNPARSED_ARGUMENTS}")
@@ -86,7 +93,7 @@ function(zorv_add_script_module target)
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${generated}/exports.map)
   endif()
 
-  _zorv_module_tests(${target} ${load_function} ${arg_SCENARIOS})
+  _zorv_module_tests(${target} ${load_function} SCENARIOS ${arg_SCENARIOS} PANELS ${arg_PANELS})
 endfunction()
 
 # The four numbers of VERSION as a list, or a configure error naming VERSION.
@@ -127,10 +134,10 @@ function(_zorv_module_version_resource target numbers output)
   configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/zorv_module_version.rc.in ${output} @ONLY)
 endfunction()
 
-# _zorv_module_tests(<target> <export> [<file.scenario>...]): the module's tests; <export>
-# is the one name its export table must hold.
+# _zorv_module_tests(<target> <export> [SCENARIOS <file.scenario>...] [PANELS <file.json>...]):
+# the module's tests; <export> is the one name its export table must hold.
 function(_zorv_module_tests target export)
-  set(scenarios ${ARGN})
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "SCENARIOS;PANELS")
   set(run)
   if(CMAKE_CROSSCOMPILING)
     set(run ${CMAKE_CROSSCOMPILING_EMULATOR})
@@ -156,33 +163,59 @@ function(_zorv_module_tests target export)
   # Each scenario with its golden trace: two lists of the same length.
   set(played)
   set(goldens)
-  foreach(scenario IN LISTS scenarios)
+  foreach(scenario IN LISTS arg_SCENARIOS)
     get_filename_component(scenario ${scenario} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
-    string(REGEX REPLACE "\\.scenario$" "" golden ${scenario})
-    set(golden ${golden}.trace)
     if(NOT EXISTS ${scenario})
       message(FATAL_ERROR "zorv_add_script_module(${target}): scenario ${scenario} does not exist")
     endif()
-    if(NOT EXISTS ${golden})
-      message(FATAL_ERROR "zorv_add_script_module(${target}): ${scenario} has no golden trace ${golden}; "
-                          "make it with: zorv-host run ${target} ${scenario} > ${golden}")
-    endif()
+    string(REGEX REPLACE "\\.scenario$" "" golden ${scenario})
     list(APPEND played ${scenario})
-    list(APPEND goldens ${golden})
+    list(APPEND goldens ${golden}.trace)
+  endforeach()
+  set(described)
+  set(panels)
+  foreach(panel IN LISTS arg_PANELS)
+    get_filename_component(panel ${panel} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    if(NOT EXISTS ${panel})
+      message(FATAL_ERROR "zorv_add_script_module(${target}): panel description ${panel} does not exist")
+    endif()
+    list(APPEND described --panel ${panel})
+    list(APPEND panels ${panel})
   endforeach()
 
   if(NOT TARGET zorv::zorv-host)
     return()
   endif()
+  set(host ${run} $<TARGET_FILE:zorv::zorv-host>)
   set(module $<TARGET_FILE_NAME:${target}>)
   set(folder $<TARGET_FILE_DIR:${target}>)
-  add_test(NAME ${target}.check
-           COMMAND ${run} $<TARGET_FILE:zorv::zorv-host> check ${module}
-           WORKING_DIRECTORY ${folder})
+  set(surface ${described})
+  foreach(scenario IN LISTS played)
+    list(APPEND surface --scenario ${scenario})
+  endforeach()
+  add_test(NAME ${target}.check COMMAND ${host} check ${module} ${surface} WORKING_DIRECTORY ${folder})
+  set(updates)
   foreach(scenario golden IN ZIP_LISTS played goldens)
     get_filename_component(name ${scenario} NAME_WE)
-    add_test(NAME ${target}.run.${name}
-             COMMAND ${run} $<TARGET_FILE:zorv::zorv-host> run ${module} ${scenario} --expect-trace ${golden}
-             WORKING_DIRECTORY ${folder})
+    set(update ${host} run ${module} ${scenario} ${described} --update-trace ${golden})
+    list(APPEND updates COMMAND ${update})
+    if(EXISTS ${golden})
+      add_test(NAME ${target}.run.${name}
+               COMMAND ${host} run ${module} ${scenario} ${described} --expect-trace ${golden}
+               WORKING_DIRECTORY ${folder})
+    else()
+      string(JOIN " " shown cd ${folder} && ${update})
+      add_test(NAME ${target}.run.${name}
+               COMMAND ${CMAKE_COMMAND} "-DSCENARIO=${scenario}" "-DGOLDEN=${golden}" "-DCOMMAND=${shown}"
+                       "-DTARGET=${target}.update-traces" -DBUILD=${CMAKE_BINARY_DIR}
+                       -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/missing_golden_trace.cmake)
+    endif()
   endforeach()
+  if(updates)
+    add_custom_target(${target}.update-traces ${updates}
+      DEPENDS ${target} ${played} ${panels}
+      WORKING_DIRECTORY ${folder}
+      COMMENT "Making the golden traces of ${target}"
+      VERBATIM)
+  endif()
 endfunction()

@@ -111,6 +111,7 @@ int main(int argc, char** argv) {
     serveCommand->add_option("--bind", serveOptions.bindAddress, "The address to listen on (default 127.0.0.1)");
     serveCommand->add_option("--panel", serveOptions.panelFiles, "A panel description (JSON); may repeat");
     serveCommand->add_option("--path", serveOptions.scriptPath, "The path handed to load_zorv_client_script");
+    serveCommand->footer(serveStopAndExitHelp());
 #endif
 
     std::string oneName;

@@ -35,7 +35,8 @@ enum zorv_notify_kind : int {
     NOTIFY_PARENT = 3,
     NOTIFY_POINTER = 4,  // host -> script: a host pointer, passed on unread. Result: null.
     // both ways: a buffer the receiver handed out earlier, now its own again to free;
-    // or null, which is ignored. Result: null.
+    // or null, which the host ignores. Result: null. A script has no reason to hand
+    // back null, so zorv-host, which checks the contract, reports it as a fault.
     NOTIFY_RELEASE = 5,
     NOTIFY_RECORD = 6,   // host -> script: a host record the module does not read. Result: null.
     NOTIFY_INTEGER = 7,  // host -> script: a 32-bit value carried in the payload argument. Result: null.
