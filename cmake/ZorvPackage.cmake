@@ -99,7 +99,7 @@ set(package_files
   ${CMAKE_CURRENT_LIST_DIR}/ZorvWine.cmake
   ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh.in
   ${CMAKE_CURRENT_LIST_DIR}/check_exports.cmake
-  ${CMAKE_CURRENT_LIST_DIR}/missing_golden_trace.cmake
+  ${CMAKE_CURRENT_LIST_DIR}/play_scenario.cmake
   ${CMAKE_CURRENT_LIST_DIR}/zorv_module_version.rc.in
   ${CMAKE_CURRENT_LIST_DIR}/zorv_mingw_no_tls.cpp)
 if(ZORV_MSVC_ABI)

@@ -197,19 +197,14 @@ function(_zorv_module_tests target export)
   set(updates)
   foreach(scenario golden IN ZIP_LISTS played goldens)
     get_filename_component(name ${scenario} NAME_WE)
-    set(update ${host} run ${module} ${scenario} ${described} --update-trace ${golden})
-    list(APPEND updates COMMAND ${update})
-    if(EXISTS ${golden})
-      add_test(NAME ${target}.run.${name}
-               COMMAND ${host} run ${module} ${scenario} ${described} --expect-trace ${golden}
-               WORKING_DIRECTORY ${folder})
-    else()
-      string(JOIN " " shown cd ${folder} && ${update})
-      add_test(NAME ${target}.run.${name}
-               COMMAND ${CMAKE_COMMAND} "-DSCENARIO=${scenario}" "-DGOLDEN=${golden}" "-DCOMMAND=${shown}"
-                       "-DTARGET=${target}.update-traces" -DBUILD=${CMAKE_BINARY_DIR}
-                       -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/missing_golden_trace.cmake)
-    endif()
+    set(play ${host} run ${module} ${scenario} ${described})
+    list(APPEND updates COMMAND ${play} --update-trace ${golden})
+    string(JOIN " " shown cd ${folder} && ${play} --update-trace ${golden})
+    add_test(NAME ${target}.run.${name}
+             COMMAND ${CMAKE_COMMAND} "-DPLAY=${play}" "-DGOLDEN=${golden}" "-DUPDATE=${shown}"
+                     "-DTARGET=${target}.update-traces" -DBUILD=${CMAKE_BINARY_DIR}
+                     -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/play_scenario.cmake
+             WORKING_DIRECTORY ${folder})
   endforeach()
   if(updates)
     add_custom_target(${target}.update-traces ${updates}

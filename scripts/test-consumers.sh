@@ -12,6 +12,9 @@
 #               each Windows SDK's zorv-host refuses a module of the other ABI
 #   std         a script of the msvc ABI using the C++ standard library, whose escaping
 #               std::runtime_error zorv-host check names
+#   faulty      scripts with an author's faults (a throwing or crashing handler, a kept
+#               reply, swapped arguments, a 10 MiB text), each named by its tests; and
+#               the golden-trace workflow from a missing trace to a passing test
 # and, last, the script of README's "Write your own script", built and played by its
 # own commands: for the real host against the installed msvc SDK, for the desk against
 # the native one, and for hosts built with GCC against the mingw one.
@@ -100,6 +103,34 @@ std_script() {
 std_script "$work/prefix-msvc-abi" msvc
 std_script "$work/prefix-msvc-abi" clang-cl
 std_script "$work/prefix-native" native
+
+# faulty PREFIX KIND: the faulty scripts as an author builds them. Each module's check
+# names its fault; the long text's scenario first fails asking for its golden trace,
+# which long_text.update-traces makes, cut to a readable length; then every test passes.
+faulty() {
+  local prefix=$1 kind=$2 project=$work/faulty-$2
+  local build=$project/build said
+  echo "=== consumers: faulty scripts ($kind)"
+  cp -r tests/sdk/faulty_scripts "$project"
+  local args=(-DCMAKE_PREFIX_PATH="$prefix")
+  [ "$kind" = native ] || args+=("$(toolchain "$prefix" "$kind")")
+  cmake -S "$project" -B "$build" -G Ninja "${args[@]}" >"$project.configure.log" 2>&1 ||
+    { cat "$project.configure.log"; return 1; }
+  cmake --build "$build"
+  [ "$kind" = native ] || "$build/wine-run.sh" cmd /c exit >/dev/null
+  if said=$(ctest --test-dir "$build" -R 'long_text[.]run' --output-on-failure 2>&1); then
+    echo "$said"; echo "test-consumers: a scenario without its golden trace passed"; exit 1
+  fi
+  tr -s ' \n' '  ' <<<"$said" | grep -q "long_text.trace does not exist yet" ||
+    { echo "$said"; echo "test-consumers: the missing golden trace was not named"; exit 1; }
+  cmake --build "$build" --target long_text.update-traces >/dev/null
+  grep -q "\[\.\.\. 10485771 bytes in all \.\.\.\]" "$project/long_text.trace" ||
+    { cat "$project/long_text.trace"; echo "test-consumers: the 10 MiB text is not cut in its trace"; exit 1; }
+  ctest --test-dir "$build" --output-on-failure
+}
+faulty "$work/prefix-native" native
+faulty "$work/prefix-msvc-abi" msvc
+faulty "$work/prefix-mingw-i686" mingw
 
 echo "=== consumers: mismatch"
 # refused NAME PREFIX EXPECTED [ARGS...]: configuring the example fails, naming EXPECTED.
