@@ -46,9 +46,9 @@ check_image() {
     -P "$root/tests/sdk/check_module_image.cmake"
 }
 
-# consumer SOURCE BUILD PREFIX native|msvc|clang-cl|mingw: configures the project in SOURCE
-# against the SDK in PREFIX, builds it and runs its tests.
-consumer() {
+# configured SOURCE BUILD PREFIX native|msvc|clang-cl|mingw: configures the project in
+# SOURCE against the SDK in PREFIX and builds it, ready for its tests.
+configured() {
   local source=$1 build=$2 prefix=$3 kind=$4
   local args=(-DCMAKE_PREFIX_PATH="$prefix")
   [ "$kind" = native ] || args+=("$(toolchain "$prefix" "$kind")")
@@ -56,7 +56,12 @@ consumer() {
     { cat "$build.configure.log"; return 1; }
   cmake --build "$build"
   [ "$kind" = native ] || "$build/wine-run.sh" cmd /c exit >/dev/null
-  ctest --test-dir "$build" --output-on-failure
+}
+
+# consumer SOURCE BUILD PREFIX KIND: the same, then its tests.
+consumer() {
+  configured "$@"
+  ctest --test-dir "$2" --output-on-failure
 }
 
 # example NAME PREFIX KIND: the example, then for Windows its module's image.
@@ -112,12 +117,7 @@ faulty() {
   local build=$project/build said
   echo "=== consumers: faulty scripts ($kind)"
   cp -r tests/sdk/faulty_scripts "$project"
-  local args=(-DCMAKE_PREFIX_PATH="$prefix")
-  [ "$kind" = native ] || args+=("$(toolchain "$prefix" "$kind")")
-  cmake -S "$project" -B "$build" -G Ninja "${args[@]}" >"$project.configure.log" 2>&1 ||
-    { cat "$project.configure.log"; return 1; }
-  cmake --build "$build"
-  [ "$kind" = native ] || "$build/wine-run.sh" cmd /c exit >/dev/null
+  configured "$project" "$build" "$prefix" "$kind"
   if said=$(ctest --test-dir "$build" -R 'long_text[.]run' --output-on-failure 2>&1); then
     echo "$said"; echo "test-consumers: a scenario without its golden trace passed"; exit 1
   fi
