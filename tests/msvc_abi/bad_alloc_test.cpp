@@ -6,12 +6,11 @@
 #include <new>
 
 #include "abi_check.h"
+#include "host_payloads.h"
 #include "msvc_host.h"
 #include "windows_api.h"
 
 namespace {
-
-void* integerPayload(int value) { return reinterpret_cast<void*>(static_cast<__INTPTR_TYPE__>(value)); }
 
 // The module's live blocks, as its parent command "live" reports them.
 int liveBlocks(void* script) { return msvc_host_parent_number(script, "live"); }
