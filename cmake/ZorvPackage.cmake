@@ -7,6 +7,7 @@
 # same files: a zip for Windows, a tar.gz elsewhere. Three SDKs come out of three
 # builds:
 #   native      Linux, for the desk
+# Every SDK but msvc-abi also holds zorv::test_host, the host of the scripts' unit tests.
 #   msvc-abi    32-bit Windows in the platform compiler's ABI, for the real host: also
 #               the runtime layer (a library and its headers in P/include/zorv/
 #               msvc_runtime), the toolchains for clang and for clang-cl, and the
@@ -31,7 +32,10 @@ else()
   set(ZORV_PACKAGE_TARGET "${CMAKE_SYSTEM_NAME} ${CMAKE_SYSTEM_PROCESSOR} modules, for the desk")
 endif()
 
+# The test host's header goes into every SDK (it compiles for each); its library only
+# where it is built (not in the MSVC ABI, whose package says why it has none).
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/platform/include/zorv ${PROJECT_SOURCE_DIR}/script_helper/include/zorv
+                  ${PROJECT_SOURCE_DIR}/tools/test_host/include/zorv
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 set(installed_targets zorv_host_interface zorv_string zorv_debug_output zorv_script_helper)
 if(ZORV_MSVC_ABI)
@@ -42,6 +46,11 @@ if(ZORV_MSVC_ABI)
 endif()
 if(TARGET zorv-host)
   list(APPEND installed_targets zorv-host)
+endif()
+set(ZORV_PACKAGE_TEST_HOST OFF)
+if(TARGET zorv_test_host)
+  list(APPEND installed_targets zorv_test_host)
+  set(ZORV_PACKAGE_TEST_HOST ON)
 endif()
 install(TARGETS ${installed_targets} EXPORT ZorvScriptTargets
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
@@ -95,6 +104,7 @@ set(package_files
   ${CMAKE_CURRENT_BINARY_DIR}/ZorvScriptConfig.cmake
   ${CMAKE_CURRENT_BINARY_DIR}/ZorvScriptConfigVersion.cmake
   ${CMAKE_CURRENT_LIST_DIR}/ZorvScriptModule.cmake
+  ${CMAKE_CURRENT_LIST_DIR}/ZorvScriptTests.cmake
   ${CMAKE_CURRENT_LIST_DIR}/ZorvMingwRuntime.cmake
   ${CMAKE_CURRENT_LIST_DIR}/ZorvWine.cmake
   ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh.in

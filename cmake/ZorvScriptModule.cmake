@@ -75,14 +75,7 @@ function(zorv_add_script_module target)
       target_link_options(${target} PRIVATE -Wl,--no-undefined)
       target_sources(${target} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/zorv_mingw_no_tls.cpp)
     endif()
-    set(beside $<TARGET_FILE:zorv::string>)
-    if(MINGW)
-      zorv_mingw_runtime_dlls(runtime)
-      list(APPEND beside ${runtime})
-    endif()
-    add_custom_command(TARGET ${target} POST_BUILD
-      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${beside} $<TARGET_FILE_DIR:${target}>
-      VERBATIM)
+    zorv_copy_runtime_beside(${target})
   else()
     file(CONFIGURE OUTPUT ${generated}/exports.map
          CONTENT "{\n  global: ${load_function};\n  local: *;\n};\n")
@@ -94,6 +87,23 @@ function(zorv_add_script_module target)
   endif()
 
   _zorv_module_tests(${target} ${load_function} SCENARIOS ${arg_SCENARIOS} PANELS ${arg_PANELS})
+endfunction()
+
+# zorv_copy_runtime_beside(<target>): on Windows, copies the string library (with GCC
+# also the GCC runtime DLLs) beside the target after each build, so that its folder
+# runs as it is.
+function(zorv_copy_runtime_beside target)
+  if(NOT WIN32)
+    return()
+  endif()
+  set(beside $<TARGET_FILE:zorv::string>)
+  if(MINGW)
+    zorv_mingw_runtime_dlls(runtime)
+    list(APPEND beside ${runtime})
+  endif()
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${beside} $<TARGET_FILE_DIR:${target}>
+    VERBATIM)
 endfunction()
 
 # The four numbers of VERSION as a list, or a configure error naming VERSION.

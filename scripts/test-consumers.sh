@@ -3,13 +3,18 @@
 # (msvc: 32-bit Windows in the platform compiler's ABI, for the real host; mingw:
 # 32-bit Windows with GCC; native: Linux). Each step builds the example script
 # examples/alarm_panel, then runs its CTest tests (export, zorv-host check, golden
-# traces; the Windows ones under Wine), and for Windows checks the module's image:
+# traces, its unit tests on zorv::test_host where the SDK has it; the Windows ones
+# under Wine), and for Windows checks the module's image:
 #   installed   the SDKs of scripts/sdk.sh installed into prefixes; the msvc SDK with
 #               each of its toolchains (clang, clang-cl)
 #   subproject  beside this repository added with add_subdirectory
 #   archive     the SDK archives of scripts/package.sh unpacked into empty folders
 #   mismatch    an SDK asked for by a compiler of another ABI is refused, by name, and
 #               each Windows SDK's zorv-host refuses a module of the other ABI
+#   unit-tests  the example's unit tests fail, naming the command, when the script's
+#               press sends a wrong one (its count label renamed), natively and under
+#               Wine; the msvc SDK, which has no test host, says so when a target
+#               links zorv::test_host or when the component is asked for
 #   std         a script of the msvc ABI using the C++ standard library, whose escaping
 #               std::runtime_error zorv-host check names
 #   faulty      scripts with an author's faults (a throwing or crashing handler, a kept
@@ -98,6 +103,51 @@ for archive in $archives; do
   (cd "$unpacked" && cmake -E tar xf "$archive")
   sdk=$(find "$unpacked" -mindepth 1 -maxdepth 1 -type d)
   example "archive-$kind" "$sdk" "$kind"
+done
+
+echo "=== consumers: unit-tests"
+# wrong_label PREFIX KIND: the example with its count label renamed; its unit tests fail,
+# naming the press's command as sent and as expected.
+wrong_label() {
+  local prefix=$1 kind=$2 build=$work/wrong-label-$2 said
+  local args=(-DCMAKE_PREFIX_PATH="$prefix" -DALARM_PANEL_COUNT_LABEL=alarm_total)
+  [ "$kind" = native ] || args+=("$(toolchain "$prefix" "$kind")")
+  cmake -S examples/alarm_panel -B "$build" -G Ninja "${args[@]}" >"$build.configure.log" 2>&1 ||
+    { cat "$build.configure.log"; exit 1; }
+  cmake --build "$build" --target alarm_panel_tests >/dev/null
+  [ "$kind" = native ] || "$build/wine-run.sh" cmd /c exit >/dev/null
+  if said=$(ctest --test-dir "$build" --output-on-failure -R '^alarm_panel_tests$' 2>&1); then
+    echo "$said"; echo "test-consumers: the unit tests of the mislabelled example ($kind) passed"; exit 1
+  fi
+  local expected="the commands of press 1 recount pressed differ: command 2 is TP 'text=3' '1' 'alarm_total', expected TP 'text=3' '1' 'alarm_count'"
+  grep -qF "$expected" <<<"$said" ||
+    { echo "$said"; echo "test-consumers: the failure ($kind) does not say: $expected"; exit 1; }
+  echo "wrong label ($kind): the unit tests fail, saying: $expected"
+}
+wrong_label "$work/prefix-native" native
+wrong_label "$work/prefix-mingw-i686" mingw
+# The msvc SDK has no test host: a target that links it, and the component asked for,
+# are refused with the reason.
+msvc_refuses() {  # NAME EXPECTED [ARGS...]
+  local name=$1 expected=$2
+  shift 2
+  if cmake -S tests/sdk/no_test_host -B "$work/no-test-host-$name" -G Ninja -DCMAKE_PREFIX_PATH="$work/prefix-msvc-abi" \
+       "$(toolchain "$work/prefix-msvc-abi" msvc)" "$@" >"$work/no-test-host-$name.log" 2>&1; then
+    echo "test-consumers: the msvc SDK configured a target linking zorv::test_host ($name)"; exit 1
+  fi
+  tr -s ' \n' '  ' <"$work/no-test-host-$name.log" | grep -qF "$expected" ||
+    { cat "$work/no-test-host-$name.log"; echo "test-consumers: the msvc SDK's refusal ($name) does not say: $expected"; exit 1; }
+  echo "msvc SDK without the test host ($name): refused, saying '$expected'"
+}
+absent="zorv::test_host is not in the SDK for 32-bit Windows modules in the platform compiler's ABI (MSVC), for the real host"
+msvc_refuses linked "unit_tests link zorv::test_host. $absent"
+msvc_refuses component "$absent" -DWITH_COMPONENT=ON
+# Its header compiles all the same (clang, clang-cl).
+for kind in msvc clang-cl; do
+  cmake -S tests/sdk/no_test_host -B "$work/test-host-header-$kind" -G Ninja -DCMAKE_PREFIX_PATH="$work/prefix-msvc-abi" \
+    "$(toolchain "$work/prefix-msvc-abi" $kind)" -DHEADER_ONLY=ON >"$work/test-host-header-$kind.log" 2>&1 ||
+    { cat "$work/test-host-header-$kind.log"; exit 1; }
+  cmake --build "$work/test-host-header-$kind"
 done
 
 # std_script PREFIX KIND: the scripts that use the C++ standard library.

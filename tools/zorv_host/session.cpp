@@ -7,15 +7,24 @@
 
 live_session::live_session(trace& log, const std::string& modulePath, std::string scriptPath)
     : log_(log),
-      module_(modulePath),
-      load_(module_.loadFunction()),
-      loadError_(load_ ? "" : module_.error()),
+      module_(std::in_place, modulePath),
+      load_(module_->loadFunction()),
+      loadError_(load_ ? "" : module_->error()),
       scriptPath_(std::move(scriptPath)),
       host_(log),
-      debug_([this](const std::string& message) {
-          actionDebug_.push_back(message);
-          log_.add(trace_kind::debug, message);
-      }) {}
+      debug_([this](const std::string& message) { debugLine(message); }) {}
+
+live_session::live_session(trace& log, zorv_load_function load, std::string scriptPath)
+    : log_(log),
+      load_(load),
+      scriptPath_(std::move(scriptPath)),
+      host_(log),
+      debug_([this](const std::string& message) { debugLine(message); }) {}
+
+void live_session::debugLine(const std::string& message) {
+    actionDebug_.push_back(message);
+    log_.add(trace_kind::debug, message);
+}
 
 live_session::~live_session() { destroyScript(); }
 
@@ -35,7 +44,7 @@ bool live_session::callModule(const std::string& call, Call&& body) {
     }
     crashed_ = true;
     script_ = nullptr;
-    module_.keepLoaded();
+    if (module_) module_->keepLoaded();
     host_.problem(describeModuleCall(call, outcome) + where + "; the module is not called again");
     return false;
 }

@@ -26,6 +26,9 @@ class live_session {
 public:
     // Loads the module; the script is created by start(). `log` outlives the session.
     live_session(trace& log, const std::string& modulePath, std::string scriptPath);
+    // A script made by `load` inside this process, with no module file to load (the
+    // test host's scripts, constructed directly against the host).
+    live_session(trace& log, zorv_load_function load, std::string scriptPath);
     ~live_session();
     live_session(const live_session&) = delete;
     live_session& operator=(const live_session&) = delete;
@@ -64,6 +67,11 @@ public:
     const trace& log() const { return log_; }
     // The commands the latest action sent, in order (what its expectations look at).
     std::vector<std::string> lastActionCommands() const { return host_.actionCommands(); }
+    // The latest action's debugger lines, and (a parent command's) the script's reply.
+    const std::vector<std::string>& lastActionDebug() const { return actionDebug_; }
+    const std::optional<std::string>& lastParentReply() const { return parentReply_; }
+    // The living script, or null.
+    zorv_client_callback* script() const { return script_; }
 
     // Called before each call into the module with what it is about, as problems and
     // crash reports name it: "event 3: press 1 111 pressed", "the load", "the unload".
@@ -83,9 +91,11 @@ private:
     template <class Call>
     bool callModule(const std::string& call, Call&& body);
     void during(std::string what);
+    // A message on the debugger output, as the capture hands it over.
+    void debugLine(const std::string& message);
 
     trace& log_;
-    zorv_module module_;
+    std::optional<zorv_module> module_;  // none for a script made inside this process
     zorv_load_function load_;
     std::string loadError_;
     std::string scriptPath_;

@@ -1,0 +1,35 @@
+# zorv_add_script_tests: a script's unit tests on zorv::test_host (<zorv/zorv_test_host.h>).
+#
+#   zorv_add_script_tests(<target>
+#     SOURCES <file>...        the tests: a program with its own main() (plain asserts),
+#                              or GoogleTest's or Catch2's main through LIBRARIES
+#     [LIBRARIES <target>...]  more libraries for the program
+#   )
+#
+# declares the program and registers it with CTest as <target> (under the
+# cross-compiling emulator, Wine, for Windows), with the string library (with GCC also
+# the GCC runtime DLLs) copied beside it, so that it runs where it is built. The
+# program compiles the script's sources itself (its class, for host.load<Script>());
+# a test may load the built module too, with host.loadModule(). In an SDK without the
+# test host (msvc-abi) it is a configure error that says why and what to use instead.
+include_guard(GLOBAL)
+include(${CMAKE_CURRENT_LIST_DIR}/ZorvScriptModule.cmake)
+
+function(zorv_add_script_tests target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LIBRARIES")
+  set(where "zorv_add_script_tests(${target})")
+  if(arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "${where}: unknown arguments: ${arg_UNPARSED_ARGUMENTS}")
+  endif()
+  if(NOT arg_SOURCES)
+    message(FATAL_ERROR "${where}: SOURCES is missing; name the unit tests' source files")
+  endif()
+  if(NOT TARGET zorv::test_host)
+    get_property(absent GLOBAL PROPERTY ZORV_TEST_HOST_ABSENT)
+    message(FATAL_ERROR "${where}: ${absent}")
+  endif()
+  add_executable(${target} ${arg_SOURCES})
+  target_link_libraries(${target} PRIVATE zorv::test_host ${arg_LIBRARIES})
+  zorv_copy_runtime_beside(${target})
+  add_test(NAME ${target} COMMAND ${target} WORKING_DIRECTORY $<TARGET_FILE_DIR:${target}>)
+endfunction()

@@ -1,0 +1,4 @@
+// The header compiles in every SDK; this program never links where the library is absent.
+#include <zorv/zorv_test_host.h>
+
+int main() { return 0; }
