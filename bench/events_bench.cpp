@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "allocation_counter.h"
+#include "alarm_scripts.h"
 #include "bench_events.h"
 #include "bench_host.h"
 #include "c_script.h"
@@ -23,17 +24,6 @@ zorv_load_function shippedLoadFunction() {
 namespace {
 
 using allocation_counter::measure;
-
-class alarm_script : public PanelScript {
-public:
-    explicit alarm_script(zorv_client_callback* hostCallback) : PanelScript(hostCallback, "") { alarmHandling = true; }
-    bool isMade() const { return true; }
-};
-
-struct c_alarm_script : c_script {
-    explicit c_alarm_script(zorv_client_callback* hostCallback) : c_script(hostCallback, true) {}
-    bool isMade() const { return true; }
-};
 
 // The event `What` (of the benchmark's size, where it has one) through `Script`, once
 // the C script `Plain` is seen to send what `Module` sends for it.

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Turns the benchmark's JSON output into the README's benchmark tables.
 
-usage: report.py RESULTS.json README.md [WINE_RESULTS.json [MSVC_ABI_RESULTS.json]]
+usage: report.py [--instructions ICOUNT.json] RESULTS.json README.md [WINE_RESULTS.json [MSVC_ABI_RESULTS.json]]
+With --instructions, the counts of bench/icount.py follow the native tables.
 Replaces everything between the README's bench markers with tables of the figures,
 ratios first, and prints the spread of every ratio: those of the native run, then,
 when given, those of the 32-bit Windows build run under Wine (the same benchmarks on
@@ -219,9 +220,43 @@ def tables(context, runs, native):
     return lines
 
 
+def instruction_table(path):
+    """The instruction counts of bench/icount.py: each event against the C script, the
+    parse against its limit, with the target of 1.3x for each (the times hold the tighter targets)."""
+    with open(path) as handle:
+        counts = json.load(handle)["instructions"]
+    lines = ["Instructions per operation, natively under Valgrind (cachegrind; each case at two iteration "
+             "counts, the difference taken, so that start-up and set-up cancel; AckAll per control as the "
+             "difference of 1,100 and 100 controls). The host's own work is in both sides, as in the times.",
+             "", "| operation | ours | reference | ratio | target | met |", "|---|---|---|---|---|---|"]
+    print("== instructions")
+    rows = [(f"BM_Event_{name}", f"BM_CScript_{name}", label, 1.3)
+            for name, label in (("ButtonPress/16", "button press, 16 characters"),
+                                ("ButtonPress/200", "button press, 200 characters"),
+                                ("Status/16", "status event"), ("Parent", "parent command"),
+                                ("AckAll/per control", "AckAll, per control"))]
+    rows += [(f"BM_Parse/{length}/{spacing}", f"BM_ParseLimit/{length}/{spacing}",
+              f"parse {length} bytes, {'few' if spacing == 256 else 'many'} dots (reference: the limit)", 1.3)
+             for length in (8, 64, 512, 4096) for spacing in (256, 4)]
+    for ours, reference, label, target in rows:
+        if ours not in counts or reference not in counts:
+            continue
+        ratio = counts[ours] / counts[reference]
+        print(f"{ours} / {reference}: {ratio:.2f}x ({counts[ours]:,.0f} / {counts[reference]:,.0f})")
+        lines.append(f"| {label} | {counts[ours]:,.0f} | {counts[reference]:,.0f} | {ratio:.2f}x | {target}x | "
+                     f"{'yes' if ratio <= target else 'no'} |")
+    return lines
+
+
 def main():
+    instructions = None
+    if len(sys.argv) > 2 and sys.argv[1] == "--instructions":
+        instructions = sys.argv[2]
+        del sys.argv[1:3]
     print("== native")
     lines = ["### Linux x86_64 (Google Benchmark)", ""] + tables(*load(sys.argv[1]), native=True)
+    if instructions:
+        lines += ["", "### Instructions (Linux x86_64, Valgrind)", ""] + instruction_table(instructions)
     if len(sys.argv) > 3:
         print("== 32-bit Windows under Wine")
         lines += ["", "### The 32-bit Windows build under Wine (MinGW-w64, SSE2; the same benchmarks on the "

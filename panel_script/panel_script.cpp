@@ -22,6 +22,14 @@ const zorv_string kEntryControlText = decimal(kEntryControl);
 const zorv_string kFirstLabelText = decimal(kFirstLabel);
 const zorv_string kSecondLabelText = decimal(kSecondLabel);
 const zorv_string kTextProperty("text");
+// The commands of the events, composed once: the press's TG, the status event's TPs.
+const text_get_command kReadEntry(kTextProperty, kPanelText, kEntryControlText);
+const text_put_command kWriteFirstLabel(kTextProperty, kPanelText, kFirstLabelText);
+const text_put_command kWriteSecondLabel(kTextProperty, kPanelText, kSecondLabelText);
+
+// The panel of an event is panel 1: its identifier is "1" (kPanelText); the compiler
+// compares the two bytes in place.
+bool isOurPanel(const char* panel) { return std::strcmp(panel, "1") == 0; }
 
 // Button 111, 112, 113 -> index 1, 2, 3 of the written device; 0 for any other control.
 // A control's identifier names its number as zorv_string::toInt() reads one (an optional
@@ -45,20 +53,18 @@ PanelScript::PanelScript(zorv_client_callback* hostCallback, const char* path) :
 }
 
 void PanelScript::onControlEvent(control_notify& event) {
-    if (std::strcmp(event.panelView(), kPanelText.c_str()) != 0) return;
+    if (!isOurPanel(event.panelView())) return;
     const int index = deviceIndexOfButton(event.idView());
     if (index == 0) return;
-    textGet(kTextProperty, kPanelText, kEntryControlText, entryText);
+    textGet(kReadEntry, entryText);
     sendIW(kWrittenDevice, entryText, index, false);
 }
 
 int PanelScript::onStatusEvent(status_notify& event) {
     if (event.device() != kWatchedDevice) return 0;
-    statusText = event.textView();
+    event.copyText(statusText);
     const int index = event.index();
-    if (index == 1 || index == 2) {
-        textPut(kTextProperty, statusText, kPanelText, index == 1 ? kFirstLabelText : kSecondLabelText);
-    }
+    if (index == 1 || index == 2) textPut(index == 1 ? kWriteFirstLabel : kWriteSecondLabel, statusText);
     return 0;
 }
 

@@ -130,20 +130,10 @@ void zorv_string::assign(const char* text, unsigned int length) {
 }
 
 int zorv_string::toInt() const noexcept {
-    const char* position = data_;
-    bool negative = false;
-    if (*position == '+' || *position == '-') negative = *position++ == '-';
-    if (*position == '\0') return 0;
-    long long value = 0;
-    for (; *position; ++position) {
-        if (*position < '0' || *position > '9') return 0;
-        value = value * 10 + (*position - '0');
-        if (value > static_cast<long long>(INT_MAX) + 1) return 0;
-    }
-    if (negative) value = -value;
-    if (value > INT_MAX || value < INT_MIN) return 0;
-    if (position != data_ + length_) return 0;  // an embedded NUL is not part of a number
-    return static_cast<int>(value);
+    const char* stop = nullptr;
+    const int value = zorv_format::parseInt(data_, stop);
+    if (stop != data_ + length_) return 0;  // not a number, or an embedded NUL is not part of one
+    return value;
 }
 
 zorv_string zorv_string::arg(const zorv_string& value) const {

@@ -2,7 +2,10 @@
 
 #include <cstring>
 
+#include "command_text.h"
 #include "comma_pieces.h"
+#include "decimal_format.h"
+#include "zorv_string_access.h"
 
 namespace {
 
@@ -39,22 +42,34 @@ void zorv_script_helper::alarmActionAll(const zorv_string& action) {
     // zorv_stringlist splits with, so as listControls would split it (empty pieces
     // included; none for an empty reply).
     const zorv_string controls = controlsText(panel, "alm_");
-    const zorv_string alarmProperty("alarm");
     const zorv_string valueProperty("value");
     const zorv_string acknowledged(kAcknowledgeLevel, 0, 0, 10);
     const zorv_string levelText(level, 0, 0, 10);
+    // Each control's commands are textPut's and textGet's, with everything but the
+    // identifier composed once, here: TP 'alarm=ACTION' 'PANEL' 'ID', TG 'PANEL' 'ID'
+    // 'value', TP 'value=LEVEL' 'PANEL' 'ID'.
+    const composed_command alarmHead("TP 'alarm=", action, "' '", panel, "' '");
+    const composed_command askHead("TG '", panel, "' '");
+    const composed_command askTail("' '", valueProperty, "'");
+    const composed_command valueHead("TP '", valueProperty, "=", level == kAcknowledgeLevel ? acknowledged : levelText,
+                                     "' '", panel, "' '");
+    const auto headOf = [](const composed_command& command) { return text_piece(command.c_str(), command.length()); };
     zorv_string control;  // one buffer for every control's identifier
     zorv_string current;  // and one for its value
     zorv_pieces::walker identifiers(controls.c_str(), controls.length(), ',');
     for (zorv_pieces::piece identifier; identifiers.next(identifier);) {
-        control = "";
-        control.append(identifier.data, identifier.length);
-        textPut(alarmProperty, action, panel, control);
+        const text_piece id(identifier.data, identifier.length);
+        zorv_string_access::store(control, identifier.data, identifier.length);
+        send(composed_command(headOf(alarmHead), id, "'").c_str());
         if (level == kAcknowledgeLevel) {
-            textGet(valueProperty, panel, control, current);
-            if (!acknowledgementKeeps(current.toInt())) textPut(valueProperty, acknowledged, panel, control);
+            takeTextReply(send(composed_command(headOf(askHead), id, headOf(askTail)).c_str()), valueProperty, panel,
+                          control, current);
+            const char* stop = nullptr;
+            int value = zorv_format::parseInt(current.c_str(), stop);
+            if (stop != current.c_str() + current.length()) value = 0;  // as current.toInt() reads it
+            if (!acknowledgementKeeps(value)) send(composed_command(headOf(valueHead), id, "'").c_str());
         } else if (level != kNoLevel) {
-            textPut(valueProperty, levelText, panel, control);
+            send(composed_command(headOf(valueHead), id, "'").c_str());
         }
     }
 }

@@ -20,11 +20,19 @@ struct decimal {
 }  // namespace
 
 void zorv_script_helper::sendRange(const char* mnemonic, int device, int first, int last, bool add) {
-    if (!host) return;
     const decimal deviceText(device), firstText(first), lastText(last);
     const composed_command command(text_piece(mnemonic, 2), " ", deviceText.piece(), " ", firstText.piece(), " ",
                                    lastText.piece(), add ? text_piece(" 'ADD'", 6) : text_piece("", 0));
-    if (command.length() > kLongestRangeCommand) return;  // a cut command could address another device
+    if (command.length() > kLongestRangeCommand) {
+        // A cut command could address another device: nothing is sent, and the debugger
+        // output says so, with or without a host, as for a long IW text.
+        char line[] = "The ?? command is too long (max 31 chars): not sent\n";
+        line[4] = mnemonic[0];
+        line[5] = mnemonic[1];
+        zorv_debug_output(line);
+        return;
+    }
+    if (!host) return;
     send(command.c_str());
 }
 

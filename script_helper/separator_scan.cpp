@@ -20,9 +20,11 @@ namespace separator_scan {
 namespace {
 
 // Makes the separator at `at` a NUL and records what follows it: the value behind an
-// "=", else the next part. False when the scan ends there: at the value, or at the
-// last part (behind it, dots and "=" belong to that part).
-inline bool takeSeparator(parsed_command& command, char* at) {
+// "=", else the next part, counted in `count` (a local of the caller's, kept in a
+// register across a block: the NUL stores could alias command.partCount). False when
+// the scan ends there: at the value, or at the last part (behind it, dots and "="
+// belong to that part).
+inline bool takeSeparator(parsed_command& command, int& count, char* at) {
     const bool isValue = *at == '=';
     *at = '\0';
     if (isValue) {
@@ -30,16 +32,21 @@ inline bool takeSeparator(parsed_command& command, char* at) {
         command.hasValue = true;
         return false;
     }
-    command.parts[command.partCount++] = at + 1;
-    return command.partCount < MAX_COMMAND_PARTS;
+    command.parts[count++] = at + 1;
+    return count < MAX_COMMAND_PARTS;
 }
 
 // Takes every separator of a block, in order, from its mask (one bit a byte); false
 // when the scan ends.
 inline bool takeBlock(parsed_command& command, char* block, std::uint64_t hits) {
+    int count = command.partCount;  // a register across the block's NUL stores
     for (; hits != 0; hits &= hits - 1) {
-        if (!takeSeparator(command, block + __builtin_ctzll(hits))) return false;
+        if (!takeSeparator(command, count, block + __builtin_ctzll(hits))) {
+            command.partCount = count;
+            return false;
+        }
     }
+    command.partCount = count;
     return true;
 }
 
@@ -54,9 +61,11 @@ struct text_and_copy {
 };
 
 void splitBytes(parsed_command& command, const char* position, const char* const end, const text_and_copy& both) {
+    int count = command.partCount;  // a register across the NUL stores
     for (; position < end; ++position) {
-        if ((*position == '.' || *position == '=') && !takeSeparator(command, both.at(position))) return;
+        if ((*position == '.' || *position == '=') && !takeSeparator(command, count, both.at(position))) break;
     }
+    command.partCount = count;
 }
 
 #if defined(__SSE2__)
@@ -68,18 +77,24 @@ inline __m128i separators16(const char* at, __m128i dot, __m128i equals) {
 
 inline std::uint64_t mask16(__m128i hits) { return static_cast<std::uint32_t>(_mm_movemask_epi8(hits)); }
 
-// From `position` on, fewer than 32 bytes: a 16-byte step, then the last bytes in one
-// 16-byte step that ends at `end` and reaches back into bytes already scanned (never
-// before `start`), or a byte loop when the whole text is shorter than 16.
+// From `position` on, fewer than 32 bytes, in one block of masks: 16 or more bytes as
+// the 16 at `position` and the 16 that end at `end` (they overlap, and a byte seen twice
+// sets the same bit twice); fewer as the 16 that end at `end`, reaching back into bytes
+// already scanned (never before `start`), those bits cleared; or a byte loop when the
+// whole text is shorter than 16.
 void splitTail(parsed_command& command, const char* const start, const char* position, const char* const end,
                const text_and_copy& both) {
     const __m128i dot = _mm_set1_epi8('.');
     const __m128i equals = _mm_set1_epi8('=');
+    if (position == end) return;
     if (end - position >= 16) {
-        if (!takeBlock(command, both.at(position), mask16(separators16(position, dot, equals)))) return;
-        position += 16;
+        const char* const last = end - 16;
+        const std::uint64_t mask =
+            mask16(separators16(position, dot, equals)) | mask16(separators16(last, dot, equals)) << (last - position);
+        takeBlock(command, both.at(position), mask);
+        return;
     }
-    if (position < end && end - start >= 16) {
+    if (end - start >= 16) {
         const char* const last = end - 16;
         const auto behind = static_cast<unsigned int>(position - last);
         takeBlock(command, both.at(last), mask16(separators16(last, dot, equals)) >> behind << behind);

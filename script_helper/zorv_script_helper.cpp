@@ -1,11 +1,13 @@
 #include <zorv/zorv_script_helper.h>
 
 #include "local_parsed_command.h"
+#include "zorv_string_access.h"
 
 #include <zorv/zorv_signature.h>
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 // The library's copy of its signature marker.
 ZORV_SIGNATURE_MARKER(zorv_script_helper_signature)
@@ -40,6 +42,34 @@ void zorv_script_helper::onIntegerEvent(int&) {}
 
 void zorv_script_helper::onRecordEvent(record_notify&) {}
 
+namespace {
+
+// Where a parent handler's reply is made: the text is destroyed by replyBuffer(), which
+// leaves alone a text that holds no block (destroying it would free nothing, and would
+// be a call into the string library for every reply, the empty ones included).
+union handler_reply {
+    handler_reply() noexcept {}
+    ~handler_reply() {}
+    zorv_string text;
+};
+
+// The reply buffer for `reply` (null for the empty text), `reply` destroyed on every path.
+char* replyBuffer(zorv_string& reply) {
+    struct ender {
+        zorv_string& text;
+        ~ender() {
+            if (!zorv_string_access::holdsNoBlock(text)) text.~zorv_string();
+        }
+    } const end{reply};
+    const unsigned int length = reply.length();
+    if (length == 0) return nullptr;
+    char* const buffer = new char[std::size_t(length) + 1];
+    std::memcpy(buffer, reply.c_str(), std::size_t(length) + 1);
+    return buffer;
+}
+
+}  // namespace
+
 char* zorv_script_helper::notify(void* payload, int kind) {
     switch (kind) {
         case NOTIFY_STATUS: {
@@ -55,11 +85,9 @@ char* zorv_script_helper::notify(void* payload, int kind) {
         case NOTIFY_PARENT: {
             const local_parsed_command command(static_cast<const char*>(payload));
             parent_notify event(&command);
-            const zorv_string reply = onParentCommand(event);
-            if (reply.length() == 0) return nullptr;
-            char* const buffer = new char[reply.length() + 1];
-            std::memcpy(buffer, reply.c_str(), reply.length() + 1);
-            return buffer;
+            handler_reply slot;
+            new (&slot.text) zorv_string(onParentCommand(event));  // the handler's own text, no copy
+            return replyBuffer(slot.text);
         }
         case NOTIFY_POINTER:
             onPointerEvent(payload);

@@ -11,6 +11,10 @@
 # rounds and writes the figures into README.md's benchmark tables (ratios as median and
 # quartiles; a target is met when its upper quartile meets it). The raw JSON, every
 # round included, stays in build/bench/, build/bench-mingw-i686/ and build/bench-msvc-abi/.
+# Then it counts the instructions of each event and of the parse natively under Valgrind
+# (bench/icount.py: each case at two iteration counts, the difference taken, so that the
+# harness cancels), for the module and its C reference, into build/bench/icount.json and
+# a table beside the time tables.
 # Arguments (a --benchmark_filter, say) go to the two benchmark binaries.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,6 +35,14 @@ rounds=(--benchmark_repetitions=15 --benchmark_enable_random_interleaving=true -
 (cd build/bench-mingw-i686/bin && "${pin[@]}" ../wine-run.sh ./zorv_bench.exe "${rounds[@]}" \
   --benchmark_out=../results.json --benchmark_out_format=json "$@")
 (cd build/bench-msvc-abi/bin && "${pin[@]}" ../wine-run.sh ./zorv_event_rounds.exe && mv event_rounds.json ../results.json)
-python3 bench/report.py build/bench/results.json README.md build/bench-mingw-i686/results.json \
+# Instructions, the figure no noise moves: each event and the parse under Valgrind, natively.
+instructions=()
+if command -v valgrind >/dev/null; then
+  python3 bench/icount.py build/bench/bin/zorv_icount build/bench/icount.json
+  instructions=(--instructions build/bench/icount.json)
+else
+  echo "valgrind not found: the instruction table is left out (scripts/install-deps.sh tests installs it)"
+fi
+python3 bench/report.py "${instructions[@]}" build/bench/results.json README.md build/bench-mingw-i686/results.json \
   build/bench-msvc-abi/results.json
 echo "README.md: benchmark tables updated from the results.json of build/bench, build/bench-mingw-i686 and build/bench-msvc-abi"

@@ -56,6 +56,42 @@ TEST(DeviceCommands, RangeCommandsAreSentWholeOrNotAtAll) {
     }
 }
 
+TEST(DeviceCommands, RangeCommandsThatDoNotFitSayWhyInOneLine) {
+    struct row {
+        std::function<void(test_script&)> call;
+        std::string line;
+    };
+    const row rows[] = {
+        {[](test_script& s) { s.sendRR(INT_MIN, INT_MIN, INT_MIN, false); },
+         "The RR command is too long (max 31 chars): not sent\n"},
+        {[](test_script& s) { s.sendRP(-999999999, -999999999, 99999999); },
+         "The RP command is too long (max 31 chars): not sent\n"},
+        {[](test_script& s) { s.sendIR(1234567, 1234567, 1234567, true); },
+         "The IR command is too long (max 31 chars): not sent\n"},
+        {[](test_script& s) { s.sendIP(-999999999, -999999999, 99999999); },
+         "The IP command is too long (max 31 chars): not sent\n"},
+    };
+    for (const row& r : rows) {
+        for (bool withHost : {true, false}) {
+            SCOPED_TRACE(r.line + (withHost ? " with a host" : " without a host"));
+            recording_host host;
+            test_script script(withHost ? &host : nullptr, "");
+            zorv_debug_capture capture;
+            r.call(script);
+            EXPECT_EQ(capture.messages(), strings{r.line});
+            EXPECT_TRUE(host.commands().empty());
+        }
+    }
+    // Commands that fit, up to the longest, say nothing.
+    recording_host host;
+    test_script script(&host, "");
+    zorv_debug_capture capture;
+    script.sendIP(-99999999, -99999999, 99999999);
+    script.sendIR(1234567, 123456, 1234567, true);
+    EXPECT_TRUE(capture.messages().empty());
+    EXPECT_EQ(host.commands().size(), 2u);
+}
+
 TEST(DeviceCommands, WriteCommandPlacesTheTextUnchanged) {
     struct row {
         int device;

@@ -118,7 +118,7 @@ int runCommand(const run_options& options) {
         },
         false);
     run_request request{options.module, options.scriptPath, {},
-                        [](const std::string& what) { noteModuleCall(readableText(what)); }};
+                        [](const std::string& what) { noteModuleCall(readableText(what)); }, false};
     for (const std::string& file : options.panelFiles) {
         std::string description;
         if (!readFile(file, description)) {

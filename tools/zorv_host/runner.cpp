@@ -13,6 +13,7 @@ run_result runScenario(trace& log, const scenario& plan, const run_request& requ
         result.loaded = true;
         if (request.onModuleCall) session.onModuleCall(request.onModuleCall);
         session.host().describePanels(request.panels);
+        if (!request.keepAllCommands) session.host().keepOnlyActionCommands();
         session.start();
         for (const scenario_step& step : plan.steps) session.take(step.action);
         session.finish();

@@ -19,6 +19,9 @@ struct run_request {
     // When given, hears before each call into the module what it is for
     // (live_session::onModuleCall).
     std::function<void(const std::string&)> onModuleCall;
+    // Whether the host keeps every command or (for a run of any length in bounded
+    // memory) those of the latest action only.
+    bool keepAllCommands = true;
 };
 
 struct run_result {

@@ -19,6 +19,22 @@ std::size_t simulated_host::outstanding() const {
     return count;
 }
 
+namespace {
+
+constexpr std::size_t kRetiredKept = 4096;
+
+}  // namespace
+
+void simulated_host::retire(char* buffer) {
+    if (retired_.size() < kRetiredKept) {
+        retired_.push_back(buffer);
+        return;
+    }
+    delete[] retired_[oldestRetired_];
+    retired_[oldestRetired_] = buffer;
+    oldestRetired_ = (oldestRetired_ + 1) % kRetiredKept;
+}
+
 std::vector<std::string> simulated_host::outstandingCommands() const {
     std::map<int, std::string> byNumber;
     for (const auto& entry : outstanding_) {
@@ -88,12 +104,12 @@ char* simulated_host::take(void* payload, int kind) {
             problem("the script handed back the reply to PS (buffer #" + std::to_string(found->second.number) + ")");
             ++badReleases_;
             outstanding_.erase(found);
-            retired_.push_back(buffer);
+            retire(buffer);
         } else {
             log_.add(trace_kind::handback, "buffer #" + std::to_string(found->second.number) + " handed back");
             std::memset(buffer, 0x5A, std::strlen(buffer));
             outstanding_.erase(found);
-            retired_.push_back(buffer);
+            retire(buffer);
         }
         return nullptr;
     }

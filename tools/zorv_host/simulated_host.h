@@ -33,10 +33,13 @@ public:
     // The panels whose controls are known: a control that a shown panel's description
     // lacks is a problem when a command names it.
     void describePanels(std::vector<panel_description> descriptions) { descriptions_ = std::move(descriptions); }
-    // Every command the script sent, in order.
+    // Every command the script sent, in order; with keepOnlyActionCommands(), those of
+    // the latest action only, so that a long session holds no more than one action.
     const std::vector<std::string>& commands() const { return commands_; }
+    void keepOnlyActionCommands() { onlyAction_ = true; }
     // An action of the host begins: what follows are its commands.
     void beginAction() {
+        if (onlyAction_) commands_.clear();
         actionStart_ = commands_.size();
         actionProblems_.clear();
     }
@@ -74,7 +77,12 @@ private:
     std::size_t actionStart_ = 0;
     std::vector<std::string> actionProblems_;
     std::map<char*, buffer_record> outstanding_;
-    std::vector<char*> retired_;  // kept (poisoned) until the end, so a second release is seen
+    // Buffers handed back, kept (poisoned) so that a second release is seen; the oldest
+    // go once there are kRetiredKept of them, so that memory stays bounded.
+    std::vector<char*> retired_;
+    std::size_t oldestRetired_ = 0;
+    bool onlyAction_ = false;
+    void retire(char* buffer);
     int nextBuffer_ = 1;
     int asCount_ = 0;
     int malformed_ = 0;

@@ -65,6 +65,9 @@ public:
     int split(char separator, zorv_string& before, zorv_string& after) const;
 
 private:
+    // The framework's stores without a library call (a private header of the platform).
+    friend struct zorv_string_access;
+
     void assign(const char* text, unsigned int length);
     void growTo(unsigned int capacity);
     // Makes `fresh`, room for `capacity` characters and a NUL, this text's buffer in

@@ -34,6 +34,43 @@
 #include <zorv/zorv_string.h>
 #include <zorv/zorv_stringlist.h>
 
+// A TG command for one property of one control, composed once when it is made, for a
+// script that reads the same text again and again: textGet(command, out) sends
+// TG 'PANEL' 'CONTROL' 'PROPERTY' and treats the reply as textGet(property, panel,
+// control, out) does. Keeps copies of the three texts.
+class text_get_command {
+public:
+    text_get_command(const zorv_string& property, const zorv_string& panel, const zorv_string& control);
+
+    const zorv_string& property() const noexcept { return property_; }
+    const zorv_string& panel() const noexcept { return panel_; }
+    const zorv_string& control() const noexcept { return control_; }
+    // "TG 'PANEL' 'CONTROL' 'PROPERTY'".
+    const zorv_string& text() const noexcept { return text_; }
+
+private:
+    zorv_string property_;
+    zorv_string panel_;
+    zorv_string control_;
+    zorv_string text_;
+};
+
+// A TP command for one property of one control, its fixed parts composed once when it
+// is made: textPut(command, value) sends what textPut(property, value, panel, control)
+// sends, TP 'PROPERTY=VALUE' 'PANEL' 'CONTROL'.
+class text_put_command {
+public:
+    text_put_command(const zorv_string& property, const zorv_string& panel, const zorv_string& control);
+
+    // "TP 'PROPERTY=" and "' 'PANEL' 'CONTROL'".
+    const zorv_string& head() const noexcept { return head_; }
+    const zorv_string& tail() const noexcept { return tail_; }
+
+private:
+    zorv_string head_;
+    zorv_string tail_;
+};
+
 class zorv_script_helper : public zorv_client_callback {
 public:
     zorv_script_helper(zorv_client_callback* hostCallback, const char* path);
@@ -81,6 +118,10 @@ public:
     // when the reply names another property (then a message goes to debugTrace).
     void textGet(const zorv_string& property, const zorv_string& panel, const zorv_string& control,
                  zorv_string& out);
+    // [builder] The same, with the command composed when `command` was made.
+    void textGet(const text_get_command& command, zorv_string& out);
+    // [builder] textPut with the fixed parts composed when `command` was made.
+    void textPut(const text_put_command& command, const zorv_string& value);
     // [builder] XI 'PANEL' 'FILTER'. The identifiers the host answered, comma-separated, in its
     // order; empty without a host or without a reply.
     zorv_stringlist listControls(const zorv_string& panel, const zorv_string& filter);
@@ -95,7 +136,9 @@ public:
     // Device commands, each a [builder]. The range commands are composed on the stack and
     // allocate nothing. When the three numbers need more than 26 characters (20 with
     // 'ADD'), the command is longer than 31 characters and is not sent at all: a cut
-    // command could address another device or index.
+    // command could address another device or index. Then one line goes to the
+    // debugger output (even without a host), "The RR command is too long (max 31
+    // chars): not sent\n" with the command's mnemonic.
     void sendRR(int device, int first, int last, bool add);
     void sendRP(int device, int first, int last);
     void sendIR(int device, int first, int last, bool add);
@@ -122,6 +165,10 @@ private:
     // host or a reply.
     zorv_string controlsText(const zorv_string& panel, const zorv_string& filter);
     void sendRange(const char* mnemonic, int device, int first, int last, bool add);
+    // What textGet does with the host's reply to its TG (null: none): `out` gets the
+    // value, and the reply is handed back.
+    void takeTextReply(char* reply, const zorv_string& property, const zorv_string& panel,
+                       const zorv_string& control, zorv_string& out);
     // The bulk alarm filter; true when it consumed the event.
     bool filterAlarmEvent(control_notify& event);
 };
