@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""Turns the benchmark's JSON output into the README's benchmark tables.
+"""Turns the benchmark's JSON output into the benchmark tables of docs/benchmarks.md.
 
-usage: report.py [--instructions ICOUNT.json] RESULTS.json README.md [WINE_RESULTS.json [MSVC_ABI_RESULTS.json]]
+usage: report.py [--instructions ICOUNT.json] RESULTS.json TABLES.md [WINE_RESULTS.json [MSVC_ABI_RESULTS.json]]
 With --instructions, the counts of bench/icount.py follow the native tables.
-Replaces everything between the README's bench markers with tables of the figures,
+Replaces everything between the bench markers of TABLES.md with tables of the figures,
 ratios first, and prints the spread of every ratio: those of the native run, then,
 when given, those of the 32-bit Windows build run under Wine (the same benchmarks on
 the harness in bench/harness, which writes the same JSON), and those of the events

@@ -8,7 +8,7 @@
 # that stands in for Google Benchmark there; and the events through the DLL built in
 # the platform compiler's ABI (preset bench-msvc-abi), against the C script built in
 # that ABI, in the same rounds. It prints the spread of each ratio over the
-# rounds and writes the figures into README.md's benchmark tables (ratios as median and
+# rounds and writes the figures into the benchmark tables of docs/benchmarks.md (ratios as median and
 # quartiles; a target is met when its upper quartile meets it). The raw JSON, every
 # round included, stays in build/bench/, build/bench-mingw-i686/ and build/bench-msvc-abi/.
 # Then it counts the instructions of each event and of the parse natively under Valgrind
@@ -43,6 +43,6 @@ if command -v valgrind >/dev/null; then
 else
   echo "valgrind not found: the instruction table is left out (scripts/install-deps.sh tests installs it)"
 fi
-python3 bench/report.py "${instructions[@]}" build/bench/results.json README.md build/bench-mingw-i686/results.json \
+python3 bench/report.py "${instructions[@]}" build/bench/results.json docs/benchmarks.md build/bench-mingw-i686/results.json \
   build/bench-msvc-abi/results.json
-echo "README.md: benchmark tables updated from the results.json of build/bench, build/bench-mingw-i686 and build/bench-msvc-abi"
+echo "docs/benchmarks.md: benchmark tables updated from the results.json of build/bench, build/bench-mingw-i686 and build/bench-msvc-abi"
