@@ -175,7 +175,9 @@ TEST(PanelCommands, DebugTraceFillsNineMarkersInOnePass) {
     script.debugTrace("a=%1 b=%2 c=%3 d=%4 e=%5", "1", "%5", "3", "4", "5", none, none, none, none);
     script.debugTrace("%9%8%7%6%5%4%3%2%1", "1", "2", "3", "4", "5", "6", "7", "8", "9");
     script.debugTrace("no markers, no line end", "x", none, none, none, none, none, none, none, none);
-    EXPECT_EQ(capture.messages(), (strings{"a=1 b=%5 c=3 d=4 e=5", "987654321", "no markers, no line end"}));
+    script.debugTrace("left out: [%1] [%2] [%9]", "one");
+    EXPECT_EQ(capture.messages(),
+              (strings{"a=1 b=%5 c=3 d=4 e=5", "987654321", "no markers, no line end", "left out: [one] [] []"}));
 }
 
 }  // namespace

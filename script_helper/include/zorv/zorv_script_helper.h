@@ -128,10 +128,12 @@ public:
     // Fills %1 to %9 of `format` with the arguments in one pass (an argument holding a
     // marker keeps it) and writes the result to the debugger output, with no line end.
     // Calls nothing of the host; callable from anywhere a builder is.
-    void debugTrace(const zorv_string& format, const zorv_string& a1, const zorv_string& a2,
-                    const zorv_string& a3, const zorv_string& a4, const zorv_string& a5,
-                    const zorv_string& a6, const zorv_string& a7, const zorv_string& a8,
-                    const zorv_string& a9);
+    // Arguments a call does not use may be left out (they are empty).
+    void debugTrace(const zorv_string& format, const zorv_string& a1 = zorv_string(),
+                    const zorv_string& a2 = zorv_string(), const zorv_string& a3 = zorv_string(),
+                    const zorv_string& a4 = zorv_string(), const zorv_string& a5 = zorv_string(),
+                    const zorv_string& a6 = zorv_string(), const zorv_string& a7 = zorv_string(),
+                    const zorv_string& a8 = zorv_string(), const zorv_string& a9 = zorv_string());
 
     // Device commands, each a [builder]. The range commands are composed on the stack and
     // allocate nothing. When the three numbers need more than 26 characters (20 with
@@ -147,8 +149,12 @@ public:
     // warning to the debugger output (even without a host) and is still sent whole.
     void sendIW(int device, const zorv_string& text, int index, bool flag);
 
-    // [builder] Applies `action` to every alarm control ("alm_...") of panel 1: XI, then
-    // TP and TG for each control, all from inside the current host call.
+    // [builder] Applies `action` to every alarm control of panel 1, all from inside the
+    // current host call: XI '1' 'alm_', then for each listed control TP 'alarm=ACTION'
+    // and, by the action's level: an acknowledgement ("ack" or "4", as AckAll sends)
+    // reads its value with TG and writes TP 'value=4' unless the value is 0, 2, 3, 4 or 5;
+    // another one-character level L writes TP 'value=L' without reading; any other
+    // action (empty, or two characters or more) writes nothing more.
     void alarmActionAll(const zorv_string& action);
 
 protected:
