@@ -18,7 +18,8 @@
 #   std         a script of the msvc ABI using the C++ standard library, whose escaping
 #               std::runtime_error zorv-host check names
 #   faulty      scripts with an author's faults (a throwing or crashing handler, a kept
-#               reply, swapped arguments, a 10 MiB text), each named by its tests; and
+#               reply, swapped arguments, a range that does not fit, a 10 MiB text),
+#               each named by its tests; and
 #               the golden-trace workflow from a missing trace to a passing test
 # and, last, the script of README's "Write your own script", built and played by its
 # own commands: for the real host against the installed msvc SDK, for the desk against

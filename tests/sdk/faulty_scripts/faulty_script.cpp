@@ -4,6 +4,7 @@
 //   3: its own button "go" reads a text with the host's TG itself and keeps the reply
 //   4: textGet with its arguments in the wrong order (panel where the property goes)
 //   5: its first press writes a text of 10 MiB to device 6
+//   6: a press asks for a range whose numbers do not fit in a command
 #include <zorv/zorv_module.h>
 
 #include <stdexcept>
@@ -16,6 +17,10 @@ public:
     }
 
     void onControlEvent(control_notify& event) override {
+        if (FAULT == 6) {
+            sendRR(15, -2000000000, 2000000000, true);
+            return;
+        }
         if (FAULT == 1) throw std::runtime_error("handler failed");
         if (FAULT == 2) *static_cast<volatile int*>(nothing) = 1;
         if (FAULT == 3 && event.id() == "go") {
