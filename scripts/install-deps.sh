@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian machine lacks, by group:
-#   native  the native build: CMake, Ninja, GoogleTest's source, CLI11, nlohmann-json and
-#           cpp-httplib
+#   native  the native build: CMake, Ninja, GoogleTest's source, CLI11, nlohmann-json,
+#           Boost's headers (Beast and Asio, for serve; the cross builds use them too) and
+#           cpp-httplib (serve's tests' client)
 #   cross   the 32-bit Windows builds: MinGW-w64 i686 (posix threads variant), 32-bit
 #           Wine, and for the MSVC ABI clang and clang-cl, lld-link, llvm-rc, libc++'s
 #           headers and Wine's C runtime and Windows headers and import libraries
@@ -17,7 +18,8 @@ groups=("$@")
 packages=()
 for group in "${groups[@]}"; do
   case "$group" in
-    native) packages+=(cmake ninja-build g++ googletest libcli11-dev nlohmann-json3-dev libcpp-httplib-dev pkg-config) ;;
+    native) packages+=(cmake ninja-build g++ googletest libcli11-dev nlohmann-json3-dev libcpp-httplib-dev libboost-dev
+                       pkg-config) ;;
     cross) packages+=(g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
                       mingw-w64-i686-dev wine wine32:i386 clang-14 clang-tools-14 lld-14 llvm-14
                       libc++-14-dev libwine-dev:i386) ;;

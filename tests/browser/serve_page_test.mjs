@@ -1,6 +1,7 @@
 // The page of zorv-host serve in a real browser: type into entry 121 of panel 1 (Enter
 // sets its text, as a scenario's `set` does), press button 111, and wait until device 6
-// index 1 shows the text; then save a screenshot.
+// index 1 shows the text; then save a screenshot. The page takes the token out of its
+// address: its own requests carry the header, this test's the cookie the page load set.
 //   node serve_page_test.mjs URL SCREENSHOT
 // The browser is Chromium from PATH, or the one CHROMIUM names.
 import { execFileSync } from "node:child_process";
@@ -34,7 +35,7 @@ try {
   await page.type(entry, text);
   await page.keyboard.press("Enter");
   await page.waitForFunction(
-    (expected) => fetch("/api/state" + location.search).then((r) => r.json())
+    (expected) => fetch("/api/state").then((r) => r.json())
       .then((state) => state.panels[0].controls.some((c) => c.id === "121" && c.properties.text === expected)),
     { timeout: 10000 }, text);
   await page.click('button[data-panel="1"][data-control="111"]');

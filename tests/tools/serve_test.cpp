@@ -114,8 +114,19 @@ TEST_F(Serve, OnlyTheTokenHolderAtThisAddressGetsIn) {
     EXPECT_EQ(client->Get("/api/state")->status, 403);
     EXPECT_EQ(client->Get("/api/state", {{"X-Zorv-Token", "wrong"}})->status, 403);
     EXPECT_EQ(client->Post("/api/events", R"({"type":"pointer"})", "application/json")->status, 403);
-    EXPECT_EQ(client->Get(("/api/state?token=" + server->token()).c_str())->status, 200);
+    // The token comes in the page's address once; the API takes it from the header or
+    // the cookie that page load sets, never from a URL.
+    EXPECT_EQ(client->Get(("/api/state?token=" + server->token()).c_str())->status, 403);
     EXPECT_EQ(client->Get("/api/state", withToken())->status, 200);
+    const httplib::Result page = client->Get(("/?token=" + server->token()).c_str());
+    ASSERT_TRUE(page);
+    const std::string cookie = page->get_header_value("Set-Cookie");
+    EXPECT_NE(cookie.find("HttpOnly"), std::string::npos) << cookie;
+    EXPECT_NE(cookie.find("SameSite=Strict"), std::string::npos) << cookie;
+    EXPECT_EQ(page->get_header_value("Referrer-Policy"), "no-referrer");
+    EXPECT_EQ(client->Get("/api/state", {{"Cookie", cookie.substr(0, cookie.find(';'))}})->status, 200);
+    EXPECT_EQ(client->Get("/api/state", {{"Cookie", "zorv_token_" + std::to_string(server->port()) + "=wrong"}})->status,
+              403);
 
     const std::string port = std::to_string(server->port());
     for (const std::string& host : {"evil.example:" + port, std::string("localhost:1"), std::string("127.0.0.1")}) {
@@ -227,26 +238,44 @@ TEST_F(Serve, ThePageIsServedWithItsTestHooks) {
     EXPECT_EQ(page->body.find("http://"), std::string::npos) << "the page loads nothing from elsewhere";
 }
 
-// The command itself, with a module that crashes on a kind outside 0 to 7: the server
-// goes down with the module, saying so, and exits with 1.
-TEST(ServeCommand, AModuleThatCrashesTakesTheServerDownWithAMessage) {
+// The command itself, with a module that crashes on a kind outside 0 to 7: the module
+// runs in a process of its own, so the crash is a problem naming its signal, the
+// server goes on answering, and Load again replays the session so far.
+TEST(ServeCommand, AModuleThatCrashesIsAProblemAndTheServerGoesOn) {
     serve_process serve(ZORV_CRASHING_MODULE);
     ASSERT_TRUE(serve.started()) << "no URL: " << serve.url();
     httplib::Client client("127.0.0.1", serve.port());
-    client.Post("/api/events", {{"X-Zorv-Token", serve.token()}}, R"({"type":"notify","kind":8,"payload":null})",
-                "application/json");
-
-    ASSERT_TRUE(serve.waitFor(std::chrono::seconds(30)));
-    const int status = serve.status();
-    const std::string message = serve.errors();
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    client.set_read_timeout(std::chrono::seconds(20));
+    const httplib::Headers token{{"X-Zorv-Token", serve.token()}};
+    const httplib::Result pressed =
+        client.Post("/api/events", token, R"({"type":"integer","value":3})", "application/json");
+    ASSERT_TRUE(pressed);
+    EXPECT_EQ(pressed->status, 200);
+    const httplib::Result crashed =
+        client.Post("/api/events", token, R"({"type":"notify","kind":8,"payload":null})", "application/json");
+    ASSERT_TRUE(crashed);
+    EXPECT_EQ(crashed->status, 200) << crashed->body;
+    const json caused = json::parse(crashed->body)["caused"];
+    const std::vector<std::string> problems = texts(caused, "problem");
+    ASSERT_EQ(problems.size(), 1u) << crashed->body;
 #if defined(__SANITIZE_ADDRESS__)
-    // In the sanitizer build, their report of the fault ends the process first.
-    EXPECT_NE(message.find("store to null pointer"), std::string::npos) << message.substr(0, 200);
+    // In the sanitizer build, their report of the fault ends the module's process first.
+    EXPECT_EQ(problems[0].rfind("the module's process ended (exit status", 0), 0u) << problems[0];
 #else
-    EXPECT_EQ(message, "zorv-host serve: the module crashed (SIGSEGV); the server stops\n");
+    EXPECT_EQ(problems[0].rfind("the module crashed (SIGSEGV) during event 2: notify 8 null", 0), 0u) << problems[0];
 #endif
+    EXPECT_FALSE(serve.waitFor(std::chrono::milliseconds(100))) << "the server went down with the module";
+    const httplib::Result state = client.Get("/api/state", token);
+    ASSERT_TRUE(state);
+    EXPECT_FALSE(json::parse(state->body)["loaded"]);
+    EXPECT_FALSE(json::parse(state->body)["crashed"].is_null());
+    const httplib::Result again = client.Post("/api/events", token, R"({"type":"load"})", "application/json");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->status, 200) << again->body;
+    EXPECT_NE(again->body.find("load again: replaying the 1 actions of the session so far"), std::string::npos)
+        << again->body;
+    EXPECT_NE(again->body.find("integer: 3"), std::string::npos) << again->body;
+    EXPECT_TRUE(json::parse(client.Get("/api/state", token)->body)["loaded"]);
 }
 
 }  // namespace

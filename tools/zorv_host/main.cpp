@@ -106,11 +106,23 @@ int main(int argc, char** argv) {
 #if ZORV_HOST_SERVE
     serve_command_options serveOptions;
     CLI::App* serveCommand = app.add_subcommand("serve", "Serve the module's panel on a page in the browser");
-    serveCommand->add_option("module", serveOptions.module, "The module to load (.so)")->required();
+    serveCommand->add_option("module", serveOptions.module, "The module to load (.dll or .so)")->required();
     serveCommand->add_option("--port", serveOptions.port, "The port; 0 picks a free one")->check(CLI::Range(0, 65535));
     serveCommand->add_option("--bind", serveOptions.bindAddress, "The address to listen on (default 127.0.0.1)");
     serveCommand->add_option("--panel", serveOptions.panelFiles, "A panel description (JSON); may repeat");
     serveCommand->add_option("--path", serveOptions.scriptPath, "The path handed to load_zorv_client_script");
+    serveCommand->add_option("--allow-host", serveOptions.allowedHosts,
+                             "A Host name the server accepts besides the bound address; needed for each name when "
+                             "--bind is not a loopback address; may repeat");
+    serveCommand->add_option("--trace-file", serveOptions.traceFile, "Write the whole trace to this file as it comes");
+    serveCommand->add_option("--keep-entries", serveOptions.keptEntries,
+                             "Trace entries kept in memory for the page (default 50000)")
+        ->check(CLI::PositiveNumber);
+    serveCommand->add_option("--call-timeout", serveOptions.callSeconds,
+                             "Seconds a call into the module may take before its process is ended (default 10)")
+        ->check(CLI::PositiveNumber);
+    serveCommand->add_flag("--module-process", serveOptions.moduleProcess)->group("");
+    serveOptions.selfPath = argv[0];
     serveCommand->footer(serveStopAndExitHelp());
 #endif
 

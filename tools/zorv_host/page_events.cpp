@@ -31,8 +31,11 @@ int integer(const nlohmann::json& event, const char* key) {
     if (!event.contains(key) || !event[key].is_number_integer()) {
         throw event_error(std::string("\"") + key + "\" must be an integer");
     }
-    const long long value = event[key].get<long long>();
-    if (value < INT_MIN || value > INT_MAX) throw event_error(std::string("\"") + key + "\" is outside the int range");
+    // A JSON number above the int range may be unsigned 64-bit: read as signed, the
+    // largest ones would wrap to small negative numbers.
+    const bool above = event[key].is_number_unsigned() && event[key].get<unsigned long long>() > INT_MAX;
+    const long long value = above ? 0 : event[key].get<long long>();
+    if (above || value < INT_MIN || value > INT_MAX) throw event_error(std::string("\"") + key + "\" is outside the int range");
     return static_cast<int>(value);
 }
 

@@ -1,20 +1,27 @@
 #include "panel_server.h"
 
-#include <httplib.h>
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
 
-#include <chrono>
-#include <condition_variable>
+#include <csignal>
+#include <deque>
+#include <limits>
 #include <mutex>
+#include <optional>
 #include <random>
-#include <thread>
 
 #include "serial_executor.h"
 #include "serve_page.h"
 #include "serve_session.h"
 
-namespace {
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = net::ip::tcp;
+using json = nlohmann::json;
 
-constexpr std::size_t kMaxBody = 1 << 20;
+namespace {
 
 std::string randomToken() {
     std::random_device source;
@@ -24,195 +31,650 @@ std::string randomToken() {
     return token;
 }
 
-std::string jsonText(const nlohmann::json& value) {
-    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+std::string jsonText(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+std::string text(beast::string_view view) { return std::string(view.data(), view.size()); }
+
+std::string seconds(std::chrono::milliseconds time) {
+    std::string shown = std::to_string(time.count() / 1000.0);
+    shown.erase(shown.find_last_not_of('0') + 1);
+    if (!shown.empty() && shown.back() == '.') shown.pop_back();
+    return shown + " s";
 }
 
-void answer(httplib::Response& response, int status, const nlohmann::json& body) {
-    response.status = status;
-    response.set_content(jsonText(body), "application/json");
+std::string bytes(std::size_t count) {
+    if (count % (1 << 20) == 0) return std::to_string(count >> 20) + " MiB";
+    if (count % (1 << 10) == 0) return std::to_string(count >> 10) + " KiB";
+    return std::to_string(count) + " bytes";
+}
+
+// What a module job answers: status, body and its type.
+struct answer_data {
+    unsigned status = 200;
+    std::string body;
+    std::string type = "application/json";
+};
+
+answer_data jsonAnswer(unsigned status, const json& body) { return {status, jsonText(body), "application/json"}; }
+
+class connection;
+
+// The server's state. The members below `io` are the event loop's alone, except the
+// session (the module thread's) and what the constructor sets before either runs.
+struct server_state {
+    serve_options options;
+    std::string token = randomToken();
+    std::string cookieName;
+    std::vector<std::string> hosts;  // the Host values accepted
+    std::string error;
+    int port = -1;
+
+    net::io_context io{1};
+    tcp::acceptor acceptor{io};
+    net::steady_timer acceptPause{io};
+    std::shared_ptr<std::size_t> connections = std::make_shared<std::size_t>(0);
+    std::size_t streams = 0;
+    std::vector<std::weak_ptr<connection>> streamList;
+    // The stream's messages (one trace entry each), the latest of them: message
+    // `firstMessage` is messages.front().
+    std::deque<std::string> messages;
+    std::size_t firstMessage = 0;
+    std::size_t messageCapacity = 4096;
+
+    std::mutex stopMutex;
+    bool stopping = false;
+    std::shared_ptr<std::atomic<bool>> abandon;
+
+    std::unique_ptr<serve_session> session;
+    std::size_t published = 0;  // the module thread's: entries handed to the event loop
+    serial_executor moduleThread;
+
+    void accept();
+    void addMessages(std::size_t first, std::vector<std::string> added);
+    // On the module thread: hands the entries the session has added to the streams.
+    void publish() {
+        const std::size_t total = session->entryCount();
+        if (total <= published) return;
+        std::size_t first = published < session->firstKept() ? session->firstKept() : published;
+        const json entries = session->entriesFrom(first);
+        std::vector<std::string> added;
+        added.reserve(entries.size());
+        std::size_t number = first;
+        for (const json& entry : entries) {
+            added.push_back("id: " + std::to_string(number++) + "\ndata: " + jsonText(entry) + "\n\n");
+        }
+        published = total;
+        net::post(io, [this, first, added = std::move(added)]() mutable { addMessages(first, std::move(added)); });
+    }
+    std::size_t messageEnd() const { return firstMessage + messages.size(); }
+};
+
+bool tokenInCookie(beast::string_view header, const std::string& name, const std::string& token) {
+    const std::string cookies = text(header);
+    std::size_t at = 0;
+    while (at < cookies.size()) {
+        std::size_t end = cookies.find(';', at);
+        if (end == std::string::npos) end = cookies.size();
+        std::string pair = cookies.substr(at, end - at);
+        const std::size_t start = pair.find_first_not_of(' ');
+        pair = start == std::string::npos ? "" : pair.substr(start);
+        if (pair == name + "=" + token) return true;
+        at = end + 1;
+    }
+    return false;
+}
+
+// A query parameter's value, as it stands (the API's values are digits and hex).
+std::optional<std::string> queryValue(const std::string& query, const std::string& name) {
+    std::size_t at = 0;
+    while (at <= query.size()) {
+        std::size_t end = query.find('&', at);
+        if (end == std::string::npos) end = query.size();
+        const std::string pair = query.substr(at, end - at);
+        if (pair.rfind(name + "=", 0) == 0) return pair.substr(name.size() + 1);
+        if (pair == name) return std::string();
+        at = end + 1;
+    }
+    return std::nullopt;
+}
+
+class connection : public std::enable_shared_from_this<connection> {
+public:
+    connection(server_state& server, tcp::socket socket)
+        : server_(server),
+          limits_(server.options.limits),
+          socket_(std::move(socket)),
+          buffer_(limits_.maxHeaderBytes + limits_.maxBody + 65536),
+          timer_(server.io),
+          count_(server.connections) {
+        ++*count_;
+    }
+    ~connection() { --*count_; }
+
+    void start() {
+        beast::error_code ignored;
+        socket_.set_option(tcp::no_delay(true), ignored);
+        if (*count_ > limits_.maxConnections) {
+            request_.keep_alive(false);
+            refuse(503, "too many open connections (" + std::to_string(limits_.maxConnections) + ")");
+            return;
+        }
+        awaitRequest();
+    }
+
+    // A stream's new messages are there.
+    void pump() {
+        if (closed_ || phase_ != phase::stream || writing_) return;
+        std::string batch;
+        if (next_ < server_.firstMessage) {
+            batch = ": " + std::to_string(server_.firstMessage - next_) + " entries were skipped\n\n";
+            next_ = server_.firstMessage;
+        }
+        while (next_ < server_.messageEnd() && batch.size() < (256u << 10)) {
+            batch += server_.messages[next_ - server_.firstMessage];
+            ++next_;
+        }
+        if (!batch.empty()) streamWrite(std::move(batch));
+    }
+    bool streaming() const { return !closed_ && phase_ == phase::stream; }
+
+private:
+    enum class phase { idle, header, body, handling, writing, stream, closing };
+
+    void arm(std::chrono::milliseconds time) {
+        const unsigned generation = ++generation_;
+        timer_.expires_after(time);
+        timer_.async_wait([self = shared_from_this(), generation](beast::error_code error) {
+            if (error || generation != self->generation_) return;
+            self->expired();
+        });
+    }
+    void disarm() {
+        ++generation_;
+        timer_.cancel();
+    }
+    void expired() {
+        if (closed_) return;
+        if (phase_ == phase::stream) return heartbeat();
+        if (phase_ == phase::header || phase_ == phase::body) {
+            // The read ends with operation_aborted, and its handler answers 408.
+            timedOut_ = true;
+            beast::error_code ignored;
+            socket_.cancel(ignored);
+            return;
+        }
+        closeNow();
+    }
+
+    void closeNow() {
+        if (closed_) return;
+        closed_ = true;
+        if (phase_ == phase::stream) --server_.streams;
+        disarm();
+        beast::error_code ignored;
+        socket_.shutdown(tcp::socket::shutdown_both, ignored);
+        socket_.close(ignored);
+    }
+
+    // Between requests: wait for the next one's first byte (a kept-alive connection
+    // may idle), then its headers must come within their time.
+    void awaitRequest() {
+        phase_ = phase::idle;
+        if (buffer_.size() > 0) return readHeader();
+        arm(limits_.idleTime);
+        socket_.async_wait(tcp::socket::wait_read, [self = shared_from_this()](beast::error_code error) {
+            if (error || self->closed_) return self->closeNow();
+            self->readHeader();
+        });
+    }
+
+    void readHeader() {
+        phase_ = phase::header;
+        timedOut_ = false;
+        parser_.emplace();
+        parser_->header_limit(static_cast<std::uint32_t>(limits_.maxHeaderBytes));
+        // The declared length is weighed after admission (413 only for the admitted);
+        // the limit on the bytes read is set before the body is read.
+        parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
+        arm(limits_.headerTime);
+        http::async_read_header(socket_, buffer_, *parser_,
+                                [self = shared_from_this()](beast::error_code error, std::size_t) {
+                                    self->onHeader(error);
+                                });
+    }
+
+    bool hostAllowed(beast::string_view host) const {
+        for (const std::string& allowed : server_.hosts) {
+            if (host == allowed) return true;
+        }
+        return false;
+    }
+
+    void onHeader(beast::error_code error) {
+        disarm();
+        if (closed_) return;
+        request_ = {};
+        admitted_ = false;
+        if (timedOut_) return refuse(408, "the request's headers did not come within " + seconds(limits_.headerTime));
+        if (error == http::error::end_of_stream || error == net::error::eof || error == net::error::connection_reset) {
+            return closeNow();
+        }
+        if (error == http::error::header_limit || error == http::error::buffer_overflow) {
+            return refuse(431, "the request's headers are over " + bytes(limits_.maxHeaderBytes));
+        }
+        if (error) return refuse(400, "a malformed request: " + error.message());
+        const http::request<http::string_body>& request = parser_->get();
+        request_.version(request.version());
+        request_.keep_alive(request.keep_alive());
+        std::size_t fields = 0;
+        for (auto it = request.begin(); it != request.end(); ++it) ++fields;
+        if (fields > limits_.maxHeaderFields) {
+            return refuse(431, "the request has more than " + std::to_string(limits_.maxHeaderFields) + " header fields");
+        }
+        if (!hostAllowed(request[http::field::host])) return refuse(403, "the Host header names another server");
+
+        const std::string target = text(request.target());
+        const std::size_t question = target.find('?');
+        path_ = target.substr(0, question);
+        query_ = question == std::string::npos ? "" : target.substr(question + 1);
+        const bool api = path_ == "/api" || path_.rfind("/api/", 0) == 0;
+        if (api) {
+            const bool given = request[http::field::cookie].size() > 0 &&
+                               tokenInCookie(request[http::field::cookie], server_.cookieName, server_.token);
+            admitted_ = given || request["X-Zorv-Token"] == server_.token;
+            if (!admitted_) {
+                return refuse(403, queryValue(query_, "token")
+                                       ? "the token belongs in the X-Zorv-Token header or the page's cookie, not the URL"
+                                       : "the token is missing or wrong");
+            }
+        }
+        if (request.count(http::field::content_encoding) > 0) {
+            return refuse(415, "request bodies must not be encoded (Content-Encoding)");
+        }
+        const bool post = request.method() == http::verb::post;
+        if (post) {
+            const std::string type = text(request[http::field::content_type]);
+            const std::string media = type.substr(0, type.find(';'));
+            if (media != "application/json") return refuse(415, "a POST must say Content-Type: application/json");
+            const beast::string_view origin = request[http::field::origin];
+            if (request.count(http::field::origin) > 0 && origin != "http://" + text(request[http::field::host])) {
+                return refuse(403, "the request comes from another origin");
+            }
+        }
+        if (parser_->content_length() && *parser_->content_length() > limits_.maxBody) {
+            return refuse(413, "the body is over " + bytes(limits_.maxBody));
+        }
+        const bool hasBody = !parser_->is_done();
+        if (!post || path_ != "/api/events") {
+            if (hasBody) return refuse(400, "this request takes no body");
+            return route();
+        }
+        if (!hasBody) return route();
+        parser_->body_limit(limits_.maxBody);
+        phase_ = phase::body;
+        arm(limits_.bodyTime);
+        if (request[http::field::expect] == "100-continue") {
+            static const std::string goOn = "HTTP/1.1 100 Continue\r\n\r\n";
+            net::async_write(socket_, net::buffer(goOn), [self = shared_from_this()](beast::error_code failed, std::size_t) {
+                if (failed) return self->closeNow();
+                self->readBody();
+            });
+            return;
+        }
+        readBody();
+    }
+
+    void readBody() {
+        http::async_read(socket_, buffer_, *parser_, [self = shared_from_this()](beast::error_code error, std::size_t) {
+            self->onBody(error);
+        });
+    }
+
+    void onBody(beast::error_code error) {
+        disarm();
+        if (closed_) return;
+        if (timedOut_) return refuse(408, "the request's body did not come within " + seconds(limits_.bodyTime));
+        if (error == http::error::body_limit || error == http::error::buffer_overflow) {
+            return refuse(413, "the body is over " + bytes(limits_.maxBody));
+        }
+        if (error == http::error::end_of_stream || error == net::error::eof) return closeNow();
+        if (error) return refuse(400, "a malformed request body: " + error.message());
+        route();
+    }
+
+    void route() {
+        phase_ = phase::handling;
+        const http::verb method = parser_->get().method();
+        const bool get = method == http::verb::get || method == http::verb::head;
+        if (path_ == "/") {
+            if (!get) return refuse(405, "/ takes GET");
+            answer_data page{200, servePage(), "text/html; charset=utf-8"};
+            if (queryValue(query_, "token") == server_.token) {
+                // The page's first load: from here on the cookie carries the token, and
+                // the page takes it out of its address.
+                cookie_ = server_.cookieName + "=" + server_.token + "; Path=/; HttpOnly; SameSite=Strict";
+            }
+            return respond(std::move(page));
+        }
+        if (path_ == "/api/events") {
+            if (method != http::verb::post) return refuse(405, "/api/events takes POST");
+            std::string body = std::move(parser_->get().body());
+            return onModule([body = std::move(body)](serve_session& session) {
+                const json event = json::parse(body, nullptr, false);
+                if (event.is_discarded()) return jsonAnswer(400, {{"error", "the body is not JSON"}});
+                try {
+                    return jsonAnswer(200, {{"caused", session.take(event)}});
+                } catch (const event_error& bad) {
+                    return jsonAnswer(400, {{"error", bad.what()}});
+                }
+            }, false);
+        }
+        if (path_ == "/api/state" || path_ == "/api/scenario" || path_ == "/api/trace" || path_ == "/api/stream") {
+            if (!get) return refuse(405, path_ + " takes GET");
+        }
+        if (path_ == "/api/state") {
+            return onModule([](serve_session& session) { return jsonAnswer(200, session.state()); });
+        }
+        if (path_ == "/api/scenario") {
+            return onModule([](serve_session& session) {
+                return answer_data{200, session.scenarioText(), "text/plain; charset=utf-8"};
+            });
+        }
+        if (path_ == "/api/trace") {
+            return onModule([](serve_session& session) {
+                return answer_data{200, session.traceText(), "text/plain; charset=utf-8"};
+            });
+        }
+        if (path_ == "/api/stream") return openStream();
+        refuse(404, "nothing is served at " + path_.substr(0, 200));
+    }
+
+    // Runs `work` on the module thread and answers with what it gives. Reads go ahead
+    // of waiting events: each client's own events are answered before it asks again,
+    // so a read still sees everything it sent.
+    template <class Work>
+    void onModule(Work work, bool read = true) {
+        server_state* server = &server_;
+        server_.moduleThread.post([self = shared_from_this(), server, work = std::move(work)]() mutable {
+            answer_data answered;
+            try {
+                answered = work(*server->session);
+            } catch (const std::exception& failure) {
+                answered = jsonAnswer(500, {{"error", std::string("the server failed: ") + failure.what()}});
+            }
+            server->publish();
+            net::post(server->io, [self, answered = std::move(answered)]() mutable { self->respond(std::move(answered)); });
+        }, read);
+    }
+
+    void decorate(http::response<http::string_body>& response) const {
+        response.set(http::field::server, "zorv-host");
+        response.set(http::field::cache_control, "no-store");
+        response.set("Referrer-Policy", "no-referrer");
+        response.set("X-Content-Type-Options", "nosniff");
+        response.set("X-Frame-Options", "DENY");
+        response.set("Content-Security-Policy", "frame-ancestors 'none'");
+    }
+
+    void refuse(unsigned status, const std::string& reason) {
+        closeAfter_ = true;
+        respond(jsonAnswer(status, {{"error", reason}}));
+    }
+
+    void respond(answer_data answered) {
+        if (closed_) return;
+        phase_ = phase::writing;
+        auto response = std::make_shared<http::response<http::string_body>>(
+            static_cast<http::status>(answered.status), request_.version() ? request_.version() : 11);
+        decorate(*response);
+        response->set(http::field::content_type, answered.type);
+        if (!cookie_.empty()) response->set(http::field::set_cookie, cookie_);
+        cookie_.clear();
+        response->body() = std::move(answered.body);
+        response->keep_alive(request_.keep_alive() && !closeAfter_);
+        response->prepare_payload();
+        arm(limits_.writeTime);
+        http::async_write(socket_, *response,
+                          [self = shared_from_this(), response](beast::error_code error, std::size_t) {
+                              self->disarm();
+                              if (error) return self->closeNow();
+                              if (!response->keep_alive()) return self->linger();
+                              self->awaitRequest();
+                          });
+    }
+
+    // After a refusal the rest of the request is not read: the answer is sent, the
+    // sending side shut, and what the client still sends is dropped unkept (one second
+    // at most; 64 KiB from a client without the token, 4 MiB from one with it, which
+    // may be a script sending too much) so that it sees the answer, not a reset.
+    void linger() {
+        phase_ = phase::closing;
+        beast::error_code ignored;
+        socket_.shutdown(tcp::socket::shutdown_send, ignored);
+        arm(std::chrono::milliseconds(1000));
+        drain();
+    }
+    void drain() {
+        socket_.async_read_some(net::buffer(scratch_), [self = shared_from_this()](beast::error_code error, std::size_t got) {
+            self->drained_ += got;
+            if (error || self->drained_ > (self->admitted_ ? (4u << 20) : (64u << 10))) return self->closeNow();
+            self->drain();
+        });
+    }
+
+    void openStream() {
+        std::size_t from = 0;
+        bool given = false;
+        std::string number = text(parser_->get()["Last-Event-ID"]);
+        if (!number.empty()) {
+            if (number.size() > 15 || number.find_first_not_of("0123456789") != std::string::npos) {
+                return refuse(400, "Last-Event-ID must be an entry number");
+            }
+            from = std::stoull(number) + 1;
+            given = true;
+        } else if (const std::optional<std::string> value = queryValue(query_, "from")) {
+            if (value->empty() || value->size() > 15 || value->find_first_not_of("0123456789") != std::string::npos) {
+                return refuse(400, "\"from\" must be an entry number");
+            }
+            from = std::stoull(*value);
+            given = true;
+        }
+        if (server_.streams >= limits_.maxStreams) {
+            return refuse(503, "too many open event streams (" + std::to_string(limits_.maxStreams) + ")");
+        }
+        ++server_.streams;
+        phase_ = phase::stream;
+        const std::size_t end = server_.messageEnd();
+        const std::size_t tail = end > limits_.streamTail ? end - limits_.streamTail : 0;
+        next_ = !given || from < tail ? tail : from;
+        server_.streamList.push_back(shared_from_this());
+        // A stream's client sends nothing more: anything from it, or its end, closes it.
+        socket_.async_read_some(net::buffer(scratch_), [self = shared_from_this()](beast::error_code, std::size_t) {
+            self->closeNow();
+        });
+        streamWrite("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-store\r\n"
+                    "Referrer-Policy: no-referrer\r\nX-Content-Type-Options: nosniff\r\nConnection: close\r\n\r\n"
+                    "retry: 1000\n\n");
+        arm(limits_.heartbeat);
+    }
+
+    void streamWrite(std::string batch) {
+        writing_ = true;
+        writeSince_ = std::chrono::steady_clock::now();
+        outgoing_ = std::move(batch);
+        net::async_write(socket_, net::buffer(outgoing_), [self = shared_from_this()](beast::error_code error, std::size_t) {
+            self->writing_ = false;
+            if (error) return self->closeNow();
+            self->pump();
+        });
+    }
+
+    void heartbeat() {
+        if (writing_) {
+            if (std::chrono::steady_clock::now() - writeSince_ > limits_.writeTime) return closeNow();
+        } else {
+            streamWrite(": still here\n\n");
+        }
+        arm(limits_.heartbeat);
+    }
+
+    server_state& server_;
+    const serve_limits& limits_;
+    tcp::socket socket_;
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::string_body>> parser_;
+    http::request<http::empty_body> request_;  // the version and keep-alive of the request answered
+    net::steady_timer timer_;
+    std::shared_ptr<std::size_t> count_;
+    phase phase_ = phase::idle;
+    unsigned generation_ = 0;
+    bool timedOut_ = false;
+    bool closed_ = false;
+    bool closeAfter_ = false;
+    std::string path_;
+    std::string query_;
+    std::string cookie_;
+    std::size_t drained_ = 0;
+    bool admitted_ = false;  // the request carried the token
+    char scratch_[4096];
+    // A stream's: the next message, and the write under way.
+    std::size_t next_ = 0;
+    bool writing_ = false;
+    std::string outgoing_;
+    std::chrono::steady_clock::time_point writeSince_;
+};
+
+void server_state::accept() {
+    acceptor.async_accept([this](beast::error_code failed, tcp::socket socket) {
+        if (failed == net::error::operation_aborted || !acceptor.is_open()) return;
+        if (failed) {
+            // Out of descriptors, say: try again shortly rather than spin.
+            acceptPause.expires_after(std::chrono::milliseconds(50));
+            acceptPause.async_wait([this](beast::error_code) { accept(); });
+            return;
+        }
+        std::make_shared<connection>(*this, std::move(socket))->start();
+        accept();
+    });
+}
+
+void server_state::addMessages(std::size_t first, std::vector<std::string> added) {
+    if (messages.empty()) firstMessage = first;
+    for (std::string& message : added) messages.push_back(std::move(message));
+    while (messages.size() > messageCapacity) {
+        messages.pop_front();
+        ++firstMessage;
+    }
+    std::vector<std::weak_ptr<connection>> live;
+    for (const std::weak_ptr<connection>& weak : streamList) {
+        if (const std::shared_ptr<connection> stream = weak.lock()) {
+            if (!stream->streaming()) continue;
+            stream->pump();
+            live.push_back(stream);
+        }
+    }
+    streamList.swap(live);
+}
+
+std::string hostWithPort(const std::string& address, int port) {
+    const bool six = address.find(':') != std::string::npos;
+    return (six ? "[" + address + "]" : address) + ":" + std::to_string(port);
 }
 
 }  // namespace
 
+bool isLoopbackAddress(const std::string& address) {
+    if (address == "localhost") return true;
+    beast::error_code error;
+    const net::ip::address parsed = net::ip::make_address(address, error);
+    return !error && parsed.is_loopback();
+}
+
 struct panel_server::impl {
-    serve_options options;
-    std::string token = randomToken();
-    std::string error;
-    int port = -1;
-    httplib::Server http;
-    serial_executor moduleThread;
-    std::unique_ptr<serve_session> session;
-
-    // Trace entries reach the streams through this: their count, and a wake-up. The
-    // mutex also guards stopping and running.
-    std::mutex streamMutex;
-    std::condition_variable streamWake;
-    std::size_t published = 0;
-    bool stopping = false;
-    bool running = false;  // run() has begun to listen and not yet returned
-
-    void publish() {
-        const std::size_t count = moduleThread.run([this] { return session->log().entries().size(); });
-        {
-            std::lock_guard<std::mutex> lock(streamMutex);
-            published = count;
-        }
-        streamWake.notify_all();
-    }
-
-    bool hostAllowed(const httplib::Request& request) const {
-        const std::string host = request.get_header_value("Host");
-        const std::string suffix = ":" + std::to_string(port);
-        return host == options.bindAddress + suffix || host == "localhost" + suffix || host == "127.0.0.1" + suffix;
-    }
-
-    bool tokenGiven(const httplib::Request& request) const {
-        return request.get_param_value("token") == token || request.get_header_value("X-Zorv-Token") == token;
-    }
-
-    static bool isApi(const httplib::Request& request) {
-        return request.path == "/api" || request.path.rfind("/api/", 0) == 0;
-    }
-
-    // The checks every request passes before it is routed: the Host header always, the
-    // token for the API. A refused request gets its 403 here and reaches no route.
-    httplib::Server::HandlerResponse admit(const httplib::Request& request, httplib::Response& response) const {
-        if (!hostAllowed(request)) {
-            answer(response, 403, {{"error", "the Host header names another server"}});
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        if (isApi(request) && !tokenGiven(request)) {
-            answer(response, 403, {{"error", "the token is missing or wrong"}});
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        return httplib::Server::HandlerResponse::Unhandled;
-    }
-
-    void routes() {
-        http.set_payload_max_length(kMaxBody);
-        // An idle connection holds a worker until it times out, and a stop waits for the
-        // workers: keep that wait short.
-        http.set_keep_alive_timeout(1);
-        http.set_pre_routing_handler(
-            [this](const httplib::Request& request, httplib::Response& response) { return admit(request, response); });
-        http.Get("/", [](const httplib::Request&, httplib::Response& response) {
-            response.set_content(servePage(), "text/html; charset=utf-8");
-        });
-        http.Get("/api/state", [this](const httplib::Request&, httplib::Response& response) {
-            answer(response, 200, moduleThread.run([this] { return session->state(); }));
-        });
-        http.Get("/api/scenario", [this](const httplib::Request&, httplib::Response& response) {
-            response.set_content(moduleThread.run([this] { return session->scenarioText(); }), "text/plain; charset=utf-8");
-        });
-        http.Get("/api/trace", [this](const httplib::Request&, httplib::Response& response) {
-            response.set_content(moduleThread.run([this] { return session->log().renderText(); }),
-                                 "text/plain; charset=utf-8");
-        });
-        http.Post("/api/events", [this](const httplib::Request& request, httplib::Response& response) {
-            const nlohmann::json event = nlohmann::json::parse(request.body, nullptr, false);
-            if (event.is_discarded()) {
-                answer(response, 400, {{"error", "the body is not JSON"}});
-                return;
-            }
-            try {
-                const nlohmann::json caused = moduleThread.run([this, &event] { return session->take(event); });
-                answer(response, 200, {{"caused", caused}});
-            } catch (const event_error& bad) {
-                answer(response, 400, {{"error", bad.what()}});
-            }
-            publish();
-        });
-        http.Get("/api/stream", [this](const httplib::Request& request, httplib::Response& response) {
-            std::size_t from = 0;
-            if (request.has_param("from")) {
-                const std::string text = request.get_param_value("from");
-                if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) {
-                    answer(response, 400, {{"error", "\"from\" must be an entry number"}});
-                    return;
-                }
-                from = std::stoul(text);
-            }
-            response.set_header("Cache-Control", "no-cache");
-            response.set_chunked_content_provider(
-                "text/event-stream", [this, sent = from](std::size_t, httplib::DataSink& sink) mutable {
-                    {
-                        std::unique_lock<std::mutex> lock(streamMutex);
-                        streamWake.wait_for(lock, std::chrono::seconds(15),
-                                            [&] { return stopping || published > sent; });
-                        if (stopping) return false;
-                    }
-                    const nlohmann::json entries = moduleThread.run([this, sent] { return session->entriesFrom(sent); });
-                    std::string message;
-                    for (const nlohmann::json& entry : entries) message += "data: " + jsonText(entry) + "\n\n";
-                    if (message.empty()) message = ": still here\n\n";  // shows a closed connection
-                    sent += entries.size();
-                    return sink.write(message.data(), message.size());
-                });
-        });
-    }
+    server_state state;
 };
 
 panel_server::panel_server(serve_options options) : impl_(std::make_unique<impl>()) {
-    impl_->options = std::move(options);
-    impl_->session = impl_->moduleThread.run([this] {
-        return std::make_unique<serve_session>(impl_->options.module, impl_->options.scriptPath,
-                                               impl_->options.descriptions);
-    });
-    if (!impl_->moduleThread.run([this] { return impl_->session->loaded(); })) {
-        impl_->error = impl_->moduleThread.run([this] { return impl_->session->loadError(); });
+    server_state& s = impl_->state;
+#if !defined(_WIN32)
+    std::signal(SIGPIPE, SIG_IGN);  // a closed pipe or socket is an error code, not the end
+#endif
+    s.options = std::move(options);
+    if (s.options.bindAddress == "localhost") s.options.bindAddress = "127.0.0.1";
+    s.messageCapacity = std::max<std::size_t>(s.options.limits.streamTail * 2, 64);
+    serve_session_settings settings;
+    settings.module.modulePath = s.options.module;
+    settings.module.scriptPath = s.options.scriptPath;
+    settings.module.hostDescriptions = s.options.hostDescriptions;
+    settings.module.panelFiles = s.options.panelFiles;
+    settings.module.selfPath = s.options.selfPath;
+    settings.module.callLimit = s.options.callLimit;
+    settings.descriptions = s.options.descriptions;
+    settings.keptEntries = s.options.keptEntries;
+    settings.traceFile = s.options.traceFile;
+    s.abandon = settings.module.abandon;
+    beast::error_code error;
+    const net::ip::address address = net::ip::make_address(s.options.bindAddress, error);
+    if (error) {
+        s.error = "cannot listen on " + s.options.bindAddress + ": not an IP address";
         return;
     }
-    impl_->routes();
-    impl_->port = impl_->options.port == 0 ? impl_->http.bind_to_any_port(impl_->options.bindAddress)
-                                           : (impl_->http.bind_to_port(impl_->options.bindAddress, impl_->options.port)
-                                                  ? impl_->options.port
-                                                  : -1);
-    if (impl_->port < 0) impl_->error = "cannot listen on " + impl_->options.bindAddress;
-    impl_->published = impl_->moduleThread.run([this] { return impl_->session->log().entries().size(); });
+    s.session = s.moduleThread.run([&settings] { return std::make_unique<serve_session>(settings); });
+    if (!s.session->loaded()) {
+        s.error = s.session->loadError();
+        return;
+    }
+    const tcp::endpoint endpoint(address, static_cast<unsigned short>(s.options.port));
+    s.acceptor.open(endpoint.protocol(), error);
+    if (!error) s.acceptor.set_option(net::socket_base::reuse_address(true), error);
+    if (!error) s.acceptor.bind(endpoint, error);
+    if (!error) s.acceptor.listen(net::socket_base::max_listen_connections, error);
+    if (error) {
+        s.error = "cannot listen on " + hostWithPort(s.options.bindAddress, s.options.port) + ": " + error.message();
+        return;
+    }
+    s.port = s.acceptor.local_endpoint().port();
+    s.cookieName = "zorv_token_" + std::to_string(s.port);
+    s.hosts.push_back(hostWithPort(s.options.bindAddress, s.port));
+    s.hosts.push_back("localhost:" + std::to_string(s.port));
+    if (address.is_v4()) s.hosts.push_back("127.0.0.1:" + std::to_string(s.port));
+    for (const std::string& name : s.options.allowedHosts) {
+        s.hosts.push_back(name);
+        s.hosts.push_back(hostWithPort(name, s.port));
+    }
+    s.moduleThread.run([&s] { s.publish(); });
+    s.accept();
 }
 
 panel_server::~panel_server() {
     stop();
-    impl_->moduleThread.run([this] { impl_->session.reset(); });
+    server_state& s = impl_->state;
+    s.moduleThread.run([&s] { s.session.reset(); });
 }
 
-bool panel_server::ready() const { return impl_->error.empty(); }
-const std::string& panel_server::error() const { return impl_->error; }
-int panel_server::port() const { return impl_->port; }
-const std::string& panel_server::token() const { return impl_->token; }
+bool panel_server::ready() const { return impl_->state.error.empty(); }
+const std::string& panel_server::error() const { return impl_->state.error; }
+int panel_server::port() const { return impl_->state.port; }
+const std::string& panel_server::token() const { return impl_->state.token; }
 
 std::string panel_server::url() const {
-    return "http://" + impl_->options.bindAddress + ":" + std::to_string(impl_->port) + "/?token=" + impl_->token;
+    return "http://" + hostWithPort(impl_->state.options.bindAddress, impl_->state.port) + "/?token=" + impl_->state.token;
 }
 
 void panel_server::run() {
     if (!ready()) return;
     {
-        std::lock_guard<std::mutex> lock(impl_->streamMutex);
-        if (impl_->stopping) return;
-        impl_->running = true;
+        std::lock_guard<std::mutex> lock(impl_->state.stopMutex);
+        if (impl_->state.stopping) return;
     }
-    impl_->http.listen_after_bind();
-    std::lock_guard<std::mutex> lock(impl_->streamMutex);
-    impl_->running = false;
+    impl_->state.io.run();
 }
 
 void panel_server::stop() {
     {
-        std::lock_guard<std::mutex> lock(impl_->streamMutex);
-        impl_->stopping = true;
+        std::lock_guard<std::mutex> lock(impl_->state.stopMutex);
+        impl_->state.stopping = true;
     }
-    impl_->streamWake.notify_all();
-    // The HTTP server ignores a stop that comes before it listens: when run() has begun
-    // but the server is not listening yet, wait until it is (or run() has returned).
-    for (;;) {
-        if (impl_->http.is_running()) break;
-        {
-            std::lock_guard<std::mutex> lock(impl_->streamMutex);
-            if (!impl_->running) break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    impl_->http.stop();
+    if (impl_->state.abandon) *impl_->state.abandon = true;
+    impl_->state.io.stop();
 }

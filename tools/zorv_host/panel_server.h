@@ -6,25 +6,58 @@
 //   GET  /api/stream       the trace entries as they come (Server-Sent Events)
 //   GET  /api/scenario     the session as a scenario file that zorv-host run replays
 //   GET  /api/trace        the trace so far, in zorv-host run's text format
-// Only the person at the machine may drive the module: every /api/ request carries the
-// token (query token= or header X-Zorv-Token), else 403; a Host header other than the
-// bound address or localhost with the server's port gets 403 (DNS rebinding); both are
-// checked once, before routing, for every request; no cross-origin headers are sent. A malformed event gets 400 naming the problem, a body
-// over 1 MiB 413. Every call into the module runs on one thread, one at a time.
+//
+// It is event-driven (Boost.Beast over Boost.Asio, one thread): no connection holds a
+// thread, whatever it does. Every call into the module runs on one other thread, one
+// at a time, and the module itself runs in a process of its own.
+//
+// Admission comes before anything of a body is read, on the request line and headers
+// alone: the Host must name this server (else 403); /api/ needs the token in the
+// X-Zorv-Token header or the cookie the page's first load sets (else 403); a request
+// body may not be encoded (415), a POST must say Content-Type: application/json (415)
+// and come from this origin or none (403). The headers may hold 100 fields and 16 KiB
+// (431), a body 1 MiB on the bytes read, chunked or not (413); headers must come within
+// 5 s and a body within 10 s of them (408, then the connection is closed). At most 64
+// event streams are open at once (503 beyond); each gets a heartbeat every second, so
+// a closed one is freed within a second. Every refusal has its status and a one-line
+// reason as JSON {"error": ...}, and the connection is closed after it.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "panel_description.h"
 
+struct serve_limits {
+    std::size_t maxBody = 1 << 20;
+    std::size_t maxHeaderBytes = 16 << 10;
+    std::size_t maxHeaderFields = 100;
+    std::chrono::milliseconds headerTime{5000};  // from the request's first byte
+    std::chrono::milliseconds bodyTime{10000};   // from the end of its headers
+    std::chrono::milliseconds idleTime{60000};   // a kept-alive connection between requests
+    std::chrono::milliseconds writeTime{10000};  // for an answer, or a stream's next part
+    std::size_t maxStreams = 64;
+    std::size_t maxConnections = 1024;
+    std::size_t streamTail = 1000;  // entries a new stream gets at most of the past
+    std::chrono::milliseconds heartbeat{1000};
+};
+
 struct serve_options {
     std::string module;
     std::string scriptPath;
     std::string bindAddress = "127.0.0.1";
     int port = 0;  // 0: any free port
-    std::vector<panel_description> descriptions;
+    std::vector<panel_description> descriptions;      // the page's layouts
+    std::vector<panel_description> hostDescriptions;  // given with --panel: the host knows their controls
+    std::vector<std::string> panelFiles;              // the same, as files
+    std::vector<std::string> allowedHosts;            // Host names accepted besides the bound address
+    std::string selfPath;                             // this program (the module's process on Windows)
+    std::string traceFile;
+    std::size_t keptEntries = 50000;
+    std::chrono::milliseconds callLimit{10000};
+    serve_limits limits;
 };
 
 class panel_server {
@@ -40,11 +73,10 @@ public:
     const std::string& error() const;
     int port() const;
     const std::string& token() const;
-    std::string url() const;  // http://ADDRESS:PORT/?token=TOKEN
+    std::string url() const;  // http://ADDRESS:PORT/?token=TOKEN, an IPv6 address in brackets
 
     // Serves until stop() is called from another thread; returns at once when stop()
-    // came first. stop() locks a mutex: call it from a thread, never from a signal
-    // handler.
+    // came first. Call stop() from a thread, never from a signal handler.
     void run();
     void stop();
 
@@ -52,3 +84,6 @@ private:
     struct impl;
     std::unique_ptr<impl> impl_;
 };
+
+// An address of this machine alone: 127.0.0.0/8, ::1 or localhost.
+bool isLoopbackAddress(const std::string& address);

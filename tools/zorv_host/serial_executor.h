@@ -38,16 +38,28 @@ public:
         return result.get();
     }
 
+    // Hands `job` to the worker and returns at once; the job must not throw. A job
+    // `ahead` runs before the others that wait (in its own order among those ahead):
+    // serve's reads, so that a page is not kept waiting behind other clients' events.
+    void post(std::function<void()> job, bool ahead = false) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            (ahead ? ahead_ : jobs_).push_back(std::move(job));
+        }
+        ready_.notify_one();
+    }
+
 private:
     void work() {
         for (;;) {
             std::function<void()> job;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
-                ready_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-                if (jobs_.empty()) return;
-                job = std::move(jobs_.front());
-                jobs_.pop_front();
+                ready_.wait(lock, [this] { return stopping_ || !jobs_.empty() || !ahead_.empty(); });
+                std::deque<std::function<void()>>& from = ahead_.empty() ? jobs_ : ahead_;
+                if (from.empty()) return;
+                job = std::move(from.front());
+                from.pop_front();
             }
             job();
         }
@@ -56,6 +68,7 @@ private:
     std::mutex mutex_;
     std::condition_variable ready_;
     std::deque<std::function<void()>> jobs_;
+    std::deque<std::function<void()>> ahead_;
     bool stopping_ = false;
     std::thread worker_;
 };

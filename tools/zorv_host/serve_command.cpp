@@ -7,30 +7,26 @@
 #include <iostream>
 #include <thread>
 
-#include <pthread.h>
-#include <unistd.h>
+#if defined(_WIN32)
+#  include <fcntl.h>
+#  include <io.h>
+#  include <windows.h>
+#else
+#  include <pthread.h>
+#  include <unistd.h>
+#endif
 
 #include "file_io.h"
 #include "panel_server.h"
+#include "serve_module_process.h"
 
 namespace {
-
-// The module runs in this process: when it crashes, the server goes down with it.
-void onCrash(int signal) {
-    static const char message[] = "zorv-host serve: the module crashed (";
-    const char* name = signal == SIGSEGV ? "SIGSEGV" : signal == SIGBUS ? "SIGBUS" : signal == SIGILL ? "SIGILL"
-                       : signal == SIGFPE ? "SIGFPE" : "SIGABRT";
-    ssize_t ignored = write(2, message, sizeof message - 1);
-    ignored = write(2, name, std::strlen(name));
-    ignored = write(2, "); the server stops\n", 20);
-    static_cast<void>(ignored);
-    _exit(1);
-}
 
 const char* stopSignalName(int signal) {
     return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : signal == SIGHUP ? "SIGHUP" : "a signal";
 }
 
+#if !defined(_WIN32)
 // SIGINT, SIGTERM and SIGHUP stop the server. No handler runs for them: they are
 // blocked in every thread (the mask is set before the first thread starts, and each
 // thread inherits it) and one thread of ours takes them with sigwait and stops the
@@ -105,29 +101,51 @@ private:
     std::atomic<int> caught_{0};
 };
 
-bool isLoopback(const std::string& address) { return address == "127.0.0.1" || address == "::1" || address == "localhost"; }
+#else
+// Ctrl-C, Ctrl-Break and the console's closing stop the server. Windows runs the
+// handler on a thread of its own, which may call stop().
+panel_server* stoppedServer = nullptr;
+std::atomic<int> caughtControl{0};
+
+BOOL WINAPI onControl(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
+    caughtControl = event == CTRL_C_EVENT ? SIGINT : event == CTRL_BREAK_EVENT ? SIGTERM : SIGHUP;
+    if (stoppedServer) stoppedServer->stop();
+    return TRUE;
+}
+
+class stop_signals {
+public:
+    stop_signals() = default;
+    ~stop_signals() { finish(); }
+    stop_signals(const stop_signals&) = delete;
+    stop_signals& operator=(const stop_signals&) = delete;
+    void stopOnSignal(panel_server& server) {
+        stoppedServer = &server;
+        SetConsoleCtrlHandler(onControl, TRUE);
+    }
+    int finish() {
+        if (stoppedServer) {
+            SetConsoleCtrlHandler(onControl, FALSE);
+            stoppedServer = nullptr;
+        }
+        return caughtControl;
+    }
+};
+#endif
 
 }  // namespace
 
 const char* serveStopAndExitHelp() {
     return "SIGINT (Ctrl-C), SIGTERM or SIGHUP stops the server: it prints\n"
            "\"zorv-host serve: stopped by SIGNAL\" and exits with 0.\n"
-           "Exit codes: 0 stopped by one of those signals; 1 the module crashed (said on\n"
-           "stderr); 2 bad input: a panel description, an address, or a module that cannot\n"
-           "be loaded.";
+           "Exit codes: 0 stopped by one of those signals; 2 bad input: a panel description,\n"
+           "an address, or a module that cannot be loaded. A module that crashes, aborts or\n"
+           "hangs is a problem on the page, and the server goes on.";
 }
 
 int serve(const serve_command_options& options) {
-    serve_options settings;
-    settings.module = options.module;
-    settings.scriptPath = options.scriptPath;
-    settings.port = options.port;
-    if (!options.bindAddress.empty()) settings.bindAddress = options.bindAddress;
-    if (!isLoopback(settings.bindAddress)) {
-        std::cerr << "zorv-host serve: warning: listening on " << settings.bindAddress
-                  << ", not only on this machine; anyone who learns the token can drive the module\n";
-    }
-    settings.descriptions.push_back(builtInPanelDescription());
+    std::vector<panel_description> given;
     for (const std::string& file : options.panelFiles) {
         std::string text;
         if (!readFile(file, text)) {
@@ -135,14 +153,53 @@ int serve(const serve_command_options& options) {
             return 2;
         }
         try {
-            settings.descriptions.push_back(parsePanelDescription(text, file));
+            given.push_back(parsePanelDescription(text, file));
         } catch (const description_error& error) {
             std::cerr << "zorv-host: " << error.what() << "\n";
             return 2;
         }
     }
+    if (options.moduleProcess) {
+        module_process_settings settings;
+        settings.modulePath = options.module;
+        settings.scriptPath = options.scriptPath;
+        settings.hostDescriptions = given;
+#if defined(_WIN32)
+        _setmode(0, _O_BINARY);
+        _setmode(1, _O_BINARY);
+        const int out = _dup(1);
+        _dup2(2, 1);  // what the module prints stays off the wire
+#else
+        const int out = dup(1);
+        dup2(2, 1);
+#endif
+        return runModuleProcess(settings, 0, out);
+    }
 
-    for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) std::signal(signal, onCrash);
+    serve_options settings;
+    settings.module = options.module;
+    settings.scriptPath = options.scriptPath;
+    settings.port = options.port;
+    settings.selfPath = options.selfPath;
+    settings.traceFile = options.traceFile;
+    settings.keptEntries = options.keptEntries;
+    settings.allowedHosts = options.allowedHosts;
+    settings.callLimit = std::chrono::milliseconds(static_cast<long long>(options.callSeconds * 1000));
+    if (!options.bindAddress.empty()) settings.bindAddress = options.bindAddress;
+    if (!isLoopbackAddress(settings.bindAddress)) {
+        if (options.allowedHosts.empty()) {
+            std::cerr << "zorv-host serve: " << settings.bindAddress
+                      << " is not a loopback address: name each Host the server is to accept with --allow-host NAME\n";
+            return 2;
+        }
+        std::cerr << "zorv-host serve: warning: listening on " << settings.bindAddress
+                  << ", not only on this machine; anyone who learns the token can drive the module\n";
+    }
+    settings.descriptions.push_back(builtInPanelDescription());
+    for (const panel_description& description : given) settings.descriptions.push_back(description);
+    settings.hostDescriptions = given;
+    settings.panelFiles = options.panelFiles;
+
     stop_signals stopSignals;  // before panel_server starts its threads
     panel_server server(settings);
     if (!server.ready()) {

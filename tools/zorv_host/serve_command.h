@@ -1,9 +1,10 @@
-// zorv-host serve: loads the module and serves its panel on a page until stopped.
-// Prints the URL to open as its first line. SIGINT, SIGTERM or SIGHUP stops it: it
-// prints "zorv-host serve: stopped by SIGTERM" (naming the signal) and exits with 0.
-// Exit codes: 0 stopped by one of those signals, 1 when the module crashes (with a
-// message on stderr), 2 for bad input (a panel description, an address, a module that
-// cannot be loaded).
+// zorv-host serve: loads the module (in a process of its own) and serves its panel on
+// a page until stopped. Prints the URL to open as its first line. SIGINT, SIGTERM or
+// SIGHUP (on Windows Ctrl-C, Ctrl-Break or the console's closing) stops it: it prints
+// "zorv-host serve: stopped by SIGTERM" (naming the signal) and exits with 0.
+// Exit codes: 0 stopped by one of those signals, 2 for bad input (a panel description,
+// an address, a module that cannot be loaded). A module that crashes is a problem on
+// the page; the server goes on.
 #pragma once
 
 #include <string>
@@ -15,6 +16,12 @@ struct serve_command_options {
     std::string bindAddress;  // empty: 127.0.0.1
     int port = 0;
     std::vector<std::string> panelFiles;
+    std::vector<std::string> allowedHosts;
+    std::string traceFile;
+    std::size_t keptEntries = 50000;
+    double callSeconds = 10;
+    bool moduleProcess = false;  // this process is the module's, driven over stdin and stdout
+    std::string selfPath;        // argv[0]
 };
 
 int serve(const serve_command_options& options);

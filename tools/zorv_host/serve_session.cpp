@@ -2,120 +2,196 @@
 
 #include <set>
 
+#include "text_escape.h"
+
+namespace {
+constexpr std::size_t kKeptProblems = 200;
+}
+
 nlohmann::json entryJson(const trace_entry& entry) {
-    return {{"kind", traceKindName(entry.kind)}, {"text", entry.text}, {"detail", entry.detail}, {"ok", entry.ok}};
+    return {{"kind", traceKindName(entry.kind)},
+            {"text", shortened(entry.text)},
+            {"detail", shortened(entry.detail)},
+            {"ok", entry.ok}};
 }
 
-serve_session::serve_session(std::string modulePath, std::string scriptPath,
-                             std::vector<panel_description> descriptions)
-    : modulePath_(std::move(modulePath)), scriptPath_(std::move(scriptPath)), descriptions_(std::move(descriptions)) {
-    startSession();
+serve_session::serve_session(serve_session_settings settings)
+    : settings_(std::move(settings)), log_([this](const trace_entry& entry) { keep(entry); }, false) {
+    if (settings_.keptEntries == 0) settings_.keptEntries = 1;
+    if (!settings_.traceFile.empty()) {
+        traceFile_ = std::fopen(settings_.traceFile.c_str(), "wb");
+        if (!traceFile_) {
+            loadError_ = "cannot write the trace file " + settings_.traceFile;
+            return;
+        }
+    }
+    startProcess();
+    const nlohmann::json& started = process_->started();
+    if (!started.value("loaded", false)) loadError_ = started.value("loadError", std::string("the module did not load"));
 }
 
-void serve_session::startSession() {
-    if (session_) session_->finish();
-    session_.reset();
-    session_ = std::make_unique<live_session>(log_, modulePath_, scriptPath_);
-    session_->start();
+serve_session::~serve_session() {
+    process_.reset();  // the script's unload still reaches the trace
+    if (traceFile_) std::fclose(traceFile_);
 }
 
-void serve_session::problem(const std::string& what) { session_->host().problem(what); }
+void serve_session::keep(const trace_entry& entry) {
+    if (traceFile_) std::fputs(textLine(entry).c_str(), traceFile_);
+    trace_entry cut = entry;
+    cut.text = shortened(entry.text);
+    cut.detail = shortened(entry.detail);
+    if (entry.kind == trace_kind::problem) {
+        problems_.push_back(cut.text);
+        if (problems_.size() > kKeptProblems) problems_.pop_front();
+    }
+    kept_.push_back(std::move(cut));
+    if (kept_.size() > settings_.keptEntries) kept_.pop_front();
+    ++total_;
+}
+
+void serve_session::startProcess() {
+    process_.reset();
+    process_ = std::make_unique<module_process>(settings_.module, [this](trace_entry entry) { log_.add(std::move(entry)); });
+    alive_ = process_->started().value("alive", false);
+    lostProcess_ = false;
+    failure_.clear();
+    lastHost_ = nullptr;
+    if (!process_->running() && process_->started().value("loaded", false)) lost();
+    if (traceFile_) std::fflush(traceFile_);
+}
+
+void serve_session::lost() {
+    alive_ = false;
+    lostProcess_ = true;
+    failure_ = process_->failure();
+    log_.add(trace_kind::problem, failure_ + "; Load again replays the session so far into a fresh process", "", false);
+}
 
 nlohmann::json serve_session::take(const nlohmann::json& event) {
     const page_event taken = readPageEvent(event);
-    const std::size_t first = log_.entries().size();
+    const std::size_t first = total_;
     if (!taken.action) {
-        if (session_->scriptAlive()) throw event_error("the script is loaded; unload it first");
+        if (alive()) throw event_error("the script is loaded; unload it first");
         recording_ = false;  // a scenario holds one script's life
-        startSession();
+        const bool replay = lostProcess_;
+        startProcess();
+        if (replay && alive()) {
+            if (!life_.empty()) {
+                log_.add(trace_kind::action,
+                         "load again: replaying the " + std::to_string(life_.size()) + " actions of the session so far");
+            }
+            for (const scenario_action& action : life_) {
+                if (!process_->request({{"op", "take"}, {"line", escapeText(formatScenarioLine(action))}})) {
+                    lost();
+                    break;
+                }
+            }
+        } else {
+            life_.clear();
+        }
+        if (traceFile_) std::fflush(traceFile_);
         return entriesFrom(first);
     }
     const scenario_action& action = *taken.action;
     const bool unload = std::holds_alternative<unload_action>(action);
-    if (!std::holds_alternative<set_action>(action) && !session_->scriptAlive()) {
+    if (!std::holds_alternative<set_action>(action) && !alive()) {
         throw event_error("no script is loaded; load it first");
     }
-    session_->take(action);
-    if (recording_) {
-        scenario_.push_back(formatScenarioLine(action));
-        for (const std::string& command : session_->lastActionCommands()) {
-            scenario_.push_back(formatScenarioLine(expect_action{command}));
+    if (!process_->running()) throw event_error("the module's process has ended; load it again first");
+    const std::optional<nlohmann::json> done =
+        process_->request({{"op", "take"}, {"line", escapeText(formatScenarioLine(action))}});
+    if (recording_) scenario_.push_back(formatScenarioLine(action));
+    if (!done || !process_->running()) {
+        if (!done) {
+            lost();
+        } else {
+            alive_ = false;
+            lostProcess_ = true;
+            failure_ = process_->failure();
         }
-        if (!unload) scenario_.push_back(formatScenarioLine(expect_none_action{}));
-    }
-    if (unload) {
-        session_->finish();
         recording_ = false;
+    } else {
+        alive_ = done->value("alive", false);
+        if (recording_) {
+            for (const nlohmann::json& command : done->value("commands", nlohmann::json::array())) {
+                scenario_.push_back(formatScenarioLine(expect_action{command.get<std::string>()}));
+            }
+            if (!unload) scenario_.push_back(formatScenarioLine(expect_none_action{}));
+        }
+        life_.push_back(action);
     }
+    if (unload && process_->running()) {
+        if (!process_->request({{"op", "finish"}})) lost();
+        recording_ = false;
+        life_.clear();
+    }
+    if (traceFile_) std::fflush(traceFile_);
     return entriesFrom(first);
 }
 
 nlohmann::json serve_session::entriesFrom(std::size_t first) const {
     nlohmann::json entries = nlohmann::json::array();
-    for (std::size_t i = first; i < log_.entries().size(); ++i) entries.push_back(entryJson(log_.entries()[i]));
+    const std::size_t start = first < firstKept() ? firstKept() : first;
+    for (std::size_t i = start; i < total_; ++i) entries.push_back(entryJson(kept_[i - firstKept()]));
     return entries;
 }
 
-nlohmann::json serve_session::state() const {
-    const host_state& host = session_->state();
-    nlohmann::json panels = nlohmann::json::array();
-    for (const auto& [id, panel] : host.panels()) {
-        nlohmann::json controls = nlohmann::json::array();
-        std::set<std::string> listed;
-        for (const control_state& control : panel.controls) {
-            nlohmann::json properties = nlohmann::json::object();
-            for (const auto& [name, value] : control.properties) properties[name] = value;
-            controls.push_back({{"id", control.id}, {"properties", properties}});
-            listed.insert(control.id);
+nlohmann::json serve_session::state() {
+    if (process_ && process_->running()) {
+        if (const std::optional<nlohmann::json> done = process_->request({{"op", "state"}})) {
+            lastHost_ = (*done)["state"];
+            alive_ = done->value("alive", false);
+        } else {
+            lost();
         }
-        const auto read = host.controlsRead().find(id);
-        if (read != host.controlsRead().end()) {
-            for (const std::string& control : read->second) {
-                if (listed.insert(control).second) {
-                    controls.push_back({{"id", control}, {"properties", nlohmann::json::object()}});
-                }
-            }
-        }
-        const std::string shown = panel.file.substr(panel.file.find_last_of('/') + 1);
-        nlohmann::json description = nullptr;
-        for (const panel_description& candidate : descriptions_) {
-            if (candidate.file == shown) description = descriptionJson(candidate);
-        }
-        panels.push_back({{"id", id}, {"file", panel.file}, {"description", description}, {"controls", controls}});
     }
-    nlohmann::json devices = nlohmann::json::array();
-    for (const auto& [id, device] : host.devices()) {
-        nlohmann::json ranges = nlohmann::json::object();
-        for (const auto& [mnemonic, list] : device.ranges) {
-            nlohmann::json spans = nlohmann::json::array();
-            for (const index_range& range : list) spans.push_back({range.first, range.last});
-            ranges[mnemonic] = spans;
+    nlohmann::json panels = nlohmann::json::array();
+    if (lastHost_.is_object()) {
+        for (nlohmann::json panel : lastHost_["panels"]) {
+            const std::string file = panel.value("file", std::string());
+            const std::string shown = file.substr(file.find_last_of('/') + 1);
+            nlohmann::json description = nullptr;
+            for (const panel_description& candidate : settings_.descriptions) {
+                if (candidate.file == shown) description = descriptionJson(candidate);
+            }
+            panel["description"] = description;
+            panels.push_back(panel);
         }
-        nlohmann::json texts = nlohmann::json::object();
-        for (const auto& [index, text] : device.texts) texts[std::to_string(index)] = text;
-        devices.push_back({{"id", id}, {"ranges", ranges}, {"texts", texts}});
     }
     nlohmann::json problems = nlohmann::json::array();
-    for (const trace_entry& entry : log_.entries()) {
-        if (entry.kind == trace_kind::problem) problems.push_back(entry.text);
-    }
+    for (const std::string& problem : problems_) problems.push_back(problem);
     const trace_counts& counts = log_.counts();
-    return {{"loaded", session_->scriptAlive()},
+    const bool hostKnown = lastHost_.is_object();
+    return {{"loaded", alive()},
+            {"crashed", lostProcess_ ? nlohmann::json(failure_) : nlohmann::json(nullptr)},
             {"panels", panels},
-            {"devices", devices},
+            {"devices", hostKnown ? lastHost_["devices"] : nlohmann::json::array()},
             {"buffers",
              {{"out", counts.buffersOut},
               {"back", counts.buffersBack},
-              {"outstanding", session_->host().outstanding()},
+              {"outstanding", hostKnown ? lastHost_["outstanding"] : nlohmann::json(0)},
               {"scriptReplies", counts.scriptBuffers}}},
             {"problems", problems},
-            {"entries", log_.entries().size()}};
+            {"problemCount", counts.problems},
+            {"entries", total_},
+            {"firstEntry", firstKept()}};
 }
 
 std::string serve_session::scenarioText() const {
+    const std::string& script = settings_.module.scriptPath;
     std::string text = "# A session of zorv-host serve. Replay it with:\n#   zorv-host run MODULE THIS_FILE" +
-                       (scriptPath_.empty() ? std::string() : " --path " + scriptPath_) + "\n";
+                       (script.empty() ? std::string() : " --path " + script) + "\n";
     for (const std::string& line : scenario_) text += line + "\n";
-    if (!recording_ && session_->scriptAlive()) text += "# The script was loaded again here; a scenario holds one script's life.\n";
+    if (!recording_ && alive()) text += "# The script was loaded again here; a scenario holds one script's life.\n";
+    return text;
+}
+
+std::string serve_session::traceText() const {
+    std::string text;
+    if (firstKept() > 0) {
+        text += "   [... the first " + std::to_string(firstKept()) +
+                " entries are not kept in memory; --trace-file keeps every entry ...]\n";
+    }
+    for (const trace_entry& entry : kept_) text += textLine(entry);
     return text;
 }

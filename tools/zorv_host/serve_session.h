@@ -1,53 +1,86 @@
-// serve_session: the state behind zorv-host serve. It holds one live session of the
-// module, plays the page's events (page_events.h) on it, records them as a scenario
-// that zorv-host run replays, and renders the host's state and the trace as JSON. A "load" after an "unload" starts a fresh session of the same
-// module, with a fresh host, on the same trace.
+// serve_session: the state behind zorv-host serve. It drives the module in a process
+// of its own (serve_module_process.h), plays the page's events (page_events.h) there,
+// records them as a scenario that zorv-host run replays, and renders the host's state
+// and the trace as JSON. A "load" after an "unload" starts a fresh process of the same
+// module, with a fresh host, on the same trace; a "load" after the module's process
+// crashed, hung or ended replays the actions of that script's life so far into the
+// fresh one.
+//
+// The trace keeps its latest `keptEntries` entries in memory, their texts cut as the
+// text trace cuts them; the trace file, when named, gets every entry whole, as it comes.
 //
 // Not thread-safe: the server calls it from one thread only (the module's).
 #pragma once
 
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "page_events.h"
 #include "panel_description.h"
-#include "session.h"
+#include "serve_module_process.h"
 #include "trace.h"
+
+struct serve_session_settings {
+    module_process_settings module;
+    std::vector<panel_description> descriptions;  // the page's layouts
+    std::size_t keptEntries = 50000;
+    std::string traceFile;  // empty: none
+};
 
 class serve_session {
 public:
-    serve_session(std::string modulePath, std::string scriptPath, std::vector<panel_description> descriptions);
+    explicit serve_session(serve_session_settings settings);
+    ~serve_session();
+    serve_session(const serve_session&) = delete;
+    serve_session& operator=(const serve_session&) = delete;
 
-    // False when the module or its export cannot be found (loadError says why).
-    bool loaded() const { return session_ && session_->moduleLoaded(); }
-    std::string loadError() const { return session_ ? session_->loadError() : ""; }
+    // False when the module or its export cannot be found, or the trace file cannot be
+    // written (loadError says why).
+    bool loaded() const { return loadError_.empty(); }
+    const std::string& loadError() const { return loadError_; }
 
     // Takes one event; returns the trace entries it caused. Throws event_error.
     nlohmann::json take(const nlohmann::json& event);
-    // A problem seen outside the module's calls (an exception that ended one).
-    void problem(const std::string& what);
 
-    nlohmann::json state() const;
+    nlohmann::json state();
     // The session so far as a scenario file, with an expect line for every command.
     std::string scenarioText() const;
-    const trace& log() const { return log_; }
-    // Entries from `first` on, as JSON objects (the page's live exchange).
+    // The kept entries in zorv-host run's text format.
+    std::string traceText() const;
+    // Entries added so far, and the number of the first one still kept.
+    std::size_t entryCount() const { return total_; }
+    std::size_t firstKept() const { return total_ - kept_.size(); }
+    // Entries from `first` on (from the first kept when it is older), as JSON objects.
     nlohmann::json entriesFrom(std::size_t first) const;
 
 private:
-    void startSession();
+    void keep(const trace_entry& entry);
+    void startProcess();
+    // The process ended during a request: its reason becomes a problem.
+    void lost();
+    bool alive() const { return process_ && process_->running() && alive_; }
 
-    std::string modulePath_;
-    std::string scriptPath_;
-    std::vector<panel_description> descriptions_;
+    serve_session_settings settings_;
+    std::string loadError_;
+    std::FILE* traceFile_ = nullptr;
+    std::deque<trace_entry> kept_;
+    std::size_t total_ = 0;
+    std::deque<std::string> problems_;  // the latest problems' texts
     trace log_;
-    std::unique_ptr<live_session> session_;
     std::vector<std::string> scenario_;  // recorded lines
     bool recording_ = true;              // false once the session left what a scenario can hold
+    std::vector<scenario_action> life_;  // the actions of the script's life so far
+    bool alive_ = false;                 // the script lives in the process
+    bool lostProcess_ = false;           // the latest process crashed, hung or ended
+    std::string failure_;
+    nlohmann::json lastHost_;  // the host's state as the process last told it
+    std::unique_ptr<module_process> process_;
 };
 
-// One trace entry as the page and the API show it.
+// One trace entry as the page and the API show it: its texts cut as the text trace cuts them.
 nlohmann::json entryJson(const trace_entry& entry);

@@ -1,0 +1,528 @@
+// zorv-host serve against what a hostile local process or a heavy user does, over
+// loopback only, every loop bounded in count and time: bodies over the limit (chunked
+// too) and encoded ones, bodies from the unadmitted, header floods, slow clients,
+// streams beyond the cap, a crashing raw notify, numbers that would wrap, cross-origin
+// posts, keep-alive throughput, a bounded trace, and signals under load.
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "panel_server.h"
+#include "serve_process.h"
+
+namespace {
+
+using json = nlohmann::json;
+using namespace std::chrono_literals;
+using clock_type = std::chrono::steady_clock;
+
+// One TCP connection to 127.0.0.1, every wait bounded.
+class raw_client {
+public:
+    explicit raw_client(int port, const char* address = "127.0.0.1") {
+        const bool six = std::string(address).find(':') != std::string::npos;
+        fd_ = socket(six ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
+        if (fd_ < 0) return;
+        const int on = 1;
+        setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        timeval limit{5, 0};
+        setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+        int done = -1;
+        if (six) {
+            sockaddr_in6 to{};
+            to.sin6_family = AF_INET6;
+            to.sin6_port = htons(static_cast<uint16_t>(port));
+            inet_pton(AF_INET6, address, &to.sin6_addr);
+            done = connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        } else {
+            sockaddr_in to{};
+            to.sin_family = AF_INET;
+            to.sin_port = htons(static_cast<uint16_t>(port));
+            inet_pton(AF_INET, address, &to.sin_addr);
+            done = connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        }
+        if (done != 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~raw_client() { close(); }
+    raw_client(const raw_client&) = delete;
+    raw_client& operator=(const raw_client&) = delete;
+
+    bool connected() const { return fd_ >= 0; }
+    void close() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+    bool send(const std::string& data) {
+        std::size_t at = 0;
+        while (at < data.size()) {
+            const ssize_t sent = ::send(fd_, data.data() + at, data.size() - at, MSG_NOSIGNAL);
+            if (sent <= 0) return false;
+            at += static_cast<std::size_t>(sent);
+        }
+        return true;
+    }
+    // The server has something to say (an answer, or its end).
+    bool readable(std::chrono::milliseconds within = 0ms) const {
+        pollfd ready{fd_, POLLIN, 0};
+        return poll(&ready, 1, static_cast<int>(within.count())) > 0;
+    }
+    // Reads until `until` is in what came, the connection ends, or the time is up.
+    std::string readUntil(const std::string& until, std::chrono::milliseconds within = 5s) {
+        const auto deadline = clock_type::now() + within;
+        while (received_.find(until) == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock_type::now());
+            if (left.count() <= 0 || !readable(left)) break;
+            char chunk[16384];
+            const ssize_t got = recv(fd_, chunk, sizeof chunk, 0);
+            if (got <= 0) {
+                ended_ = true;
+                break;
+            }
+            received_.append(chunk, static_cast<std::size_t>(got));
+        }
+        return received_;
+    }
+    // One whole answer: its status (0 for none) and body.
+    struct answer {
+        int status = 0;
+        std::string body;
+    };
+    answer response(std::chrono::milliseconds within = 5s) {
+        const auto deadline = clock_type::now() + within;
+        readUntil("\r\n\r\n", within);
+        const std::size_t end = received_.find("\r\n\r\n");
+        if (end == std::string::npos || received_.rfind("HTTP/1.1 ", 0) != 0) return {};
+        answer got;
+        got.status = std::atoi(received_.c_str() + 9);
+        std::string head = received_.substr(0, end);
+        std::transform(head.begin(), head.end(), head.begin(), [](unsigned char c) { return std::tolower(c); });
+        const std::size_t length = head.find("content-length: ");
+        const std::size_t size = length == std::string::npos ? 0 : std::stoul(head.substr(length + 16));
+        while (received_.size() < end + 4 + size && clock_type::now() < deadline && !ended_) {
+            readUntil(std::string(1, '\0'), std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock_type::now()));
+        }
+        got.body = received_.substr(end + 4, size);
+        received_.erase(0, std::min(received_.size(), end + 4 + size));
+        return got;
+    }
+    // The server closed the connection within the time.
+    bool closedWithin(std::chrono::milliseconds within) {
+        const auto deadline = clock_type::now() + within;
+        while (clock_type::now() < deadline) {
+            readUntil(std::string(1, '\0'), std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock_type::now()));
+            if (ended_) return true;
+        }
+        return ended_;
+    }
+
+private:
+    int fd_ = -1;
+    std::string received_;
+    bool ended_ = false;
+};
+
+std::string reasonOf(const raw_client::answer& answer) {
+    const json body = json::parse(answer.body, nullptr, false);
+    return body.is_object() && body.contains("error") ? body["error"].get<std::string>() : "(" + answer.body + ")";
+}
+
+std::size_t residentBytes() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::stoul(line.substr(6)) * 1024;
+    }
+    return 0;
+}
+
+class ServeAttack : public ::testing::Test {
+protected:
+    void SetUp() override {
+        options.module = ZORV_PANEL_MODULE;
+        options.descriptions.push_back(builtInPanelDescription());
+        options.limits.headerTime = 1000ms;
+        options.limits.bodyTime = 1000ms;
+        options.limits.maxStreams = 8;
+    }
+    void TearDown() override { close(); }
+
+    void open() {
+        server = std::make_unique<panel_server>(options);
+        ASSERT_TRUE(server->ready()) << server->error();
+        serving = std::thread([this] { server->run(); });
+    }
+    void close() {
+        if (!server) return;
+        server->stop();
+        serving.join();
+        server.reset();
+    }
+
+    std::string host() const { return "Host: 127.0.0.1:" + std::to_string(server->port()) + "\r\n"; }
+    std::string tokenLine() const { return "X-Zorv-Token: " + server->token() + "\r\n"; }
+    std::string get(const std::string& path) const { return "GET " + path + " HTTP/1.1\r\n" + host() + tokenLine() + "\r\n"; }
+    std::string post(const json& event, const std::string& extra = "") const {
+        const std::string body = event.dump();
+        return "POST /api/events HTTP/1.1\r\n" + host() + tokenLine() + "Content-Type: application/json\r\n" + extra +
+               "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    }
+    raw_client::answer ask(const std::string& request, std::chrono::milliseconds within = 5s) {
+        raw_client client(server->port());
+        EXPECT_TRUE(client.connected());
+        EXPECT_TRUE(client.send(request));
+        return client.response(within);
+    }
+    json state() { return json::parse(ask(get("/api/state")).body); }
+
+    serve_options options;
+    std::unique_ptr<panel_server> server;
+    std::thread serving;
+};
+
+// A chunked body is held to the limit on the bytes read: 10 MB in 64 KiB chunks is
+// refused once 1 MiB has come, and nothing of it is kept.
+TEST_F(ServeAttack, AChunkedBodyOverTheLimitIsRefusedAtTheLimit) {
+    open();
+    const std::size_t before = state()["entries"];
+    const std::size_t memory = residentBytes();
+    raw_client client(server->port());
+    ASSERT_TRUE(client.send("POST /api/events HTTP/1.1\r\n" + host() + tokenLine() +
+                            "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n"));
+    const std::string chunk = "10000\r\n" + std::string(0x10000, ' ') + "\r\n";
+    std::size_t sent = 0;
+    while (sent < 10'000'000 && !client.readable() && client.send(chunk)) sent += 0x10000;
+    const raw_client::answer refused = client.response();
+    EXPECT_EQ(refused.status, 413);
+    EXPECT_EQ(reasonOf(refused), "the body is over 1 MiB");
+    EXPECT_LT(sent, 10'000'000u) << "the server read the whole body";
+    EXPECT_LT(residentBytes(), memory + (32u << 20));
+    EXPECT_EQ(state()["entries"], before);
+}
+
+TEST_F(ServeAttack, AnEncodedBodyIsRefusedUnread) {
+    open();
+    const raw_client::answer refused = ask(post({{"type", "pointer"}}, "Content-Encoding: gzip\r\n"));
+    EXPECT_EQ(refused.status, 415);
+    EXPECT_EQ(reasonOf(refused), "request bodies must not be encoded (Content-Encoding)");
+}
+
+// Without the token a large body gets 403 at once, its bytes unread.
+TEST_F(ServeAttack, AnUnadmittedLargeBodyIsRefusedBeforeItIsRead) {
+    open();
+    raw_client client(server->port());
+    ASSERT_TRUE(client.send("POST /api/events HTTP/1.1\r\n" + host() +
+                            "Content-Type: application/json\r\nContent-Length: 100000000\r\n\r\n"));
+    const std::string block(0x10000, ' ');
+    std::size_t sent = 0;
+    while (sent < 100'000'000 && !client.readable() && client.send(block)) sent += block.size();
+    const raw_client::answer refused = client.response();
+    EXPECT_EQ(refused.status, 403);
+    EXPECT_EQ(reasonOf(refused), "the token is missing or wrong");
+    EXPECT_LT(sent, 8u << 20);
+    EXPECT_TRUE(client.closedWithin(2s));
+    // Declared over the limit, and admitted: 413 before a byte of it is read.
+    const raw_client::answer large = ask("POST /api/events HTTP/1.1\r\n" + host() + tokenLine() +
+                                         "Content-Type: application/json\r\nContent-Length: 100000000\r\n\r\n");
+    EXPECT_EQ(large.status, 413);
+}
+
+TEST_F(ServeAttack, AMillionHeadersGet431) {
+    open();
+    raw_client client(server->port());
+    ASSERT_TRUE(client.send("GET /api/state HTTP/1.1\r\n" + host() + tokenLine()));
+    std::string block;
+    for (int i = 0; i < 1000; ++i) block += "X-A: 1\r\n";
+    for (int sent = 0; sent < 1000 && !client.readable() && client.send(block); ++sent) {
+    }
+    const raw_client::answer refused = client.response();
+    EXPECT_EQ(refused.status, 431);
+    EXPECT_EQ(reasonOf(refused), "the request's headers are over 16 KiB");
+    // Fewer bytes, too many fields.
+    std::string many = "GET /api/state HTTP/1.1\r\n" + host() + tokenLine();
+    for (int i = 0; i < 150; ++i) many += "X-B" + std::to_string(i) + ": 1\r\n";
+    const raw_client::answer counted = ask(many + "\r\n");
+    EXPECT_EQ(counted.status, 431);
+    EXPECT_EQ(reasonOf(counted), "the request has more than 100 header fields");
+}
+
+// Slow clients, a byte every 200 ms in the headers or the body, hold no thread: a
+// normal client is answered in under 100 ms meanwhile, and each slow one gets 408 and
+// its connection closed once its time (1 s here) is up.
+TEST_F(ServeAttack, SlowClientsAreClosedAndBlockNoOne) {
+    open();
+    std::vector<std::unique_ptr<raw_client>> slow;
+    for (int i = 0; i < 20; ++i) {
+        slow.push_back(std::make_unique<raw_client>(server->port()));
+        ASSERT_TRUE(slow.back()->connected());
+    }
+    const std::string headers = get("/api/state");
+    const std::string body = post({{"type", "integer"}, {"value", 1}});
+    const std::string bodyHead = body.substr(0, body.find("\r\n\r\n") + 4);
+    for (std::size_t i = 0; i < slow.size(); i += 2) slow[i + 1]->send(bodyHead);
+    const auto start = clock_type::now();
+    std::chrono::milliseconds longest{0};
+    for (int round = 0; round < 10; ++round) {
+        for (std::size_t i = 0; i < slow.size(); i += 2) {
+            slow[i]->send(headers.substr(round, 1));
+            slow[i + 1]->send("{");
+        }
+        const auto asked = clock_type::now();
+        const raw_client::answer answered = ask(get("/api/state"), 2s);
+        EXPECT_EQ(answered.status, 200);
+        longest = std::max(longest, std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - asked));
+        std::this_thread::sleep_for(200ms - (clock_type::now() - asked));
+        if (clock_type::now() - start > 900ms) break;
+    }
+    EXPECT_LT(longest.count(), 100) << "a normal client waited behind the slow ones";
+    for (std::size_t i = 0; i < slow.size(); ++i) {
+        const raw_client::answer timedOut = slow[i]->response(3s);
+        EXPECT_EQ(timedOut.status, 408) << i;
+        EXPECT_EQ(reasonOf(timedOut), i % 2 == 0 ? "the request's headers did not come within 1 s"
+                                                 : "the request's body did not come within 1 s");
+        EXPECT_TRUE(slow[i]->closedWithin(2s)) << i;
+    }
+}
+
+// Streams beyond the cap get 503 while the others are served; a closed one is freed
+// within a second, by its end or the heartbeat.
+TEST_F(ServeAttack, StreamsBeyondTheCapGet503AndAClosedOneIsFreedWithinASecond) {
+    open();
+    std::vector<std::unique_ptr<raw_client>> streams;
+    for (std::size_t i = 0; i < options.limits.maxStreams; ++i) {
+        streams.push_back(std::make_unique<raw_client>(server->port()));
+        ASSERT_TRUE(streams.back()->send(get("/api/stream")));
+        EXPECT_NE(streams.back()->readUntil("retry:", 2s).find("200 OK"), std::string::npos) << i;
+    }
+    const raw_client::answer beyond = ask(get("/api/stream"));
+    EXPECT_EQ(beyond.status, 503);
+    EXPECT_EQ(reasonOf(beyond), "too many open event streams (8)");
+    const auto asked = clock_type::now();
+    EXPECT_EQ(ask(post({{"type", "press"}, {"panel", "1"}, {"control", "111"}})).status, 200);
+    EXPECT_LT(clock_type::now() - asked, 100ms);
+    for (auto& stream : streams) EXPECT_NE(stream->readUntil("IW 6", 2s).find("IW 6"), std::string::npos);
+    streams[0]->close();
+    streams[1]->close();
+    std::this_thread::sleep_for(1100ms);
+    raw_client again(server->port());
+    ASSERT_TRUE(again.send(get("/api/stream")));
+    EXPECT_NE(again.readUntil("retry:", 2s).find("200 OK"), std::string::npos);
+}
+
+// A new stream gets a bounded tail of the past, the page its entry numbers to resume.
+TEST_F(ServeAttack, TheTraceInMemoryIsBoundedAndTheFileHasItAll) {
+    options.keptEntries = 100;
+    options.limits.streamTail = 20;
+    options.traceFile = ::testing::TempDir() + "serve_attack_trace.txt";
+    open();
+    raw_client client(server->port());
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_TRUE(client.send(post({{"type", "press"}, {"panel", "1"}, {"control", "111"}})));
+        ASSERT_EQ(client.response().status, 200);
+    }
+    const json now = state();
+    const std::size_t total = now["entries"];
+    EXPECT_GT(total, 400u);
+    EXPECT_EQ(now["firstEntry"], total - 100);
+    raw_client stream(server->port());
+    ASSERT_TRUE(stream.send(get("/api/stream?from=0")));
+    const std::string tail = stream.readUntil("id: " + std::to_string(total - 1), 2s);
+    EXPECT_EQ(static_cast<std::size_t>(std::count(tail.begin(), tail.end(), '\n')), 20u * 3 + 9);
+    close();
+    std::ifstream file(options.traceFile);
+    std::size_t lines = 0;
+    for (std::string line; std::getline(file, line);) ++lines;
+    EXPECT_GE(lines, total + 2) << "the unload too";  // AS and the destroy
+}
+
+TEST_F(ServeAttack, NumbersAboveTheIntRangeAreRefusedUnsignedOrNot) {
+    open();
+    for (const char* number : {"18446744073709551615", "4294967295", "2147483648", "-2147483649"}) {
+        const std::string body = std::string(R"({"type":"integer","value":)") + number + "}";
+        const raw_client::answer refused =
+            ask("POST /api/events HTTP/1.1\r\n" + host() + tokenLine() + "Content-Type: application/json\r\n" +
+                "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+        EXPECT_EQ(refused.status, 400) << number;
+        EXPECT_EQ(reasonOf(refused), "\"value\" is outside the int range") << number;
+    }
+}
+
+// A form post from another page, which may carry the token and no preflight: refused
+// for its type or its origin.
+TEST_F(ServeAttack, CrossOriginAndFormPostsAreRefused) {
+    open();
+    const std::string body = R"({"type":"pointer"})";
+    const std::string length = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+    const raw_client::answer form = ask("POST /api/events HTTP/1.1\r\n" + host() + tokenLine() +
+                                        "Content-Type: text/plain\r\n" + length + body);
+    EXPECT_EQ(form.status, 415);
+    EXPECT_EQ(reasonOf(form), "a POST must say Content-Type: application/json");
+    const raw_client::answer elsewhere =
+        ask(post({{"type", "pointer"}}, "Origin: http://127.0.0.1:" + std::to_string(server->port() + 1) + "\r\n"));
+    EXPECT_EQ(elsewhere.status, 403);
+    EXPECT_EQ(reasonOf(elsewhere), "the request comes from another origin");
+    const raw_client::answer same =
+        ask(post({{"type", "pointer"}}, "Origin: http://127.0.0.1:" + std::to_string(server->port()) + "\r\n"));
+    EXPECT_EQ(same.status, 200);
+    const raw_client::answer inUrl =
+        ask("GET /api/state?token=" + server->token() + " HTTP/1.1\r\n" + host() + "\r\n");
+    EXPECT_EQ(inUrl.status, 403);
+}
+
+// A raw notify of kind 5 (a buffer the script handed out) or kind 2 (a control
+// record) with a text crashes the module in its process; the server answers on, the
+// page sees the problem with the signal, and Load again replays the session so far.
+TEST_F(ServeAttack, ACrashingRawNotifyLeavesTheServerAnswering) {
+    open();
+    EXPECT_EQ(ask(post({{"type", "set"}, {"panel", "1"}, {"control", "121"}, {"property", "text"}, {"value", "kept"}}))
+                  .status,
+              200);
+    EXPECT_EQ(ask(post({{"type", "press"}, {"panel", "1"}, {"control", "111"}})).status, 200);
+    for (const json& bad : {json{{"type", "notify"}, {"kind", 5}, {"payload", "x"}},
+                            json{{"type", "notify"}, {"kind", 2}, {"payload", std::string(64, 'A')}}}) {
+        const raw_client::answer crashed = ask(post(bad), 15s);
+        ASSERT_EQ(crashed.status, 200) << bad;
+        const json caused = json::parse(crashed.body)["caused"];
+        ASSERT_FALSE(caused.empty());
+        EXPECT_EQ(caused.back()["kind"], "problem") << crashed.body;
+        const std::string problem = caused.back()["text"];
+        EXPECT_TRUE(problem.find("the module crashed (SIG") != std::string::npos ||
+                    problem.find("the module's process ended") != std::string::npos)
+            << problem;
+        const json after = state();
+        EXPECT_FALSE(after["loaded"]);
+        EXPECT_TRUE(after["crashed"].is_string());
+        EXPECT_EQ(ask(post({{"type", "press"}, {"panel", "1"}, {"control", "111"}})).status, 400);
+        const raw_client::answer again = ask(post({{"type", "load"}}), 15s);
+        EXPECT_EQ(again.status, 200);
+        EXPECT_NE(again.body.find("load again: replaying"), std::string::npos) << again.body;
+        const json replayed = state();
+        EXPECT_TRUE(replayed["loaded"]);
+        EXPECT_EQ(replayed["devices"][0]["texts"]["1"], "kept");
+    }
+}
+
+// A module that does not return: its process is ended after the call's time, and the
+// server answers meanwhile.
+TEST_F(ServeAttack, AHangingModuleIsEndedAfterItsTime) {
+    options.module = ZORV_HANGING_MODULE;
+    options.callLimit = 1000ms;
+    open();
+    const auto sent = clock_type::now();
+    const raw_client::answer hung = ask(post({{"type", "integer"}, {"value", 1}}), 10s);
+    EXPECT_EQ(hung.status, 200);
+    EXPECT_LT(clock_type::now() - sent, 5s);
+    EXPECT_NE(hung.body.find("the module did not return within 1 s"), std::string::npos) << hung.body;
+    EXPECT_EQ(ask(get("/")).status, 200);
+}
+
+// One keep-alive connection takes more than 1,000 events a second (measured here:
+// about 6,000).
+TEST_F(ServeAttack, KeepAliveEventsRunAtMoreThanAThousandASecond) {
+    open();
+    raw_client client(server->port());
+    const std::string request = post({{"type", "integer"}, {"value", 7}});
+    constexpr int kEvents = 2000;
+    const auto start = clock_type::now();
+    int answered = 0;
+    for (; answered < kEvents && clock_type::now() - start < 10s; ++answered) {
+        ASSERT_TRUE(client.send(request));
+        ASSERT_EQ(client.response().status, 200);
+    }
+    const double seconds = std::chrono::duration<double>(clock_type::now() - start).count();
+    const double rate = answered / seconds;
+    RecordProperty("events_per_second", static_cast<int>(rate));
+    std::printf("keep-alive: %d events in %.2f s, %.0f a second\n", answered, seconds, rate);
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_GT(rate, 200.0);  // the sanitizers' build runs several times slower
+#else
+    EXPECT_GT(rate, 1000.0);
+#endif
+}
+
+TEST_F(ServeAttack, AnIpv6BindIsBracketedAndAcceptedInTheHostCheck) {
+    options.bindAddress = "::1";
+    server = std::make_unique<panel_server>(options);
+    if (!server->ready()) GTEST_SKIP() << "no IPv6 loopback here: " << server->error();
+    serving = std::thread([this] { server->run(); });
+    const std::string port = std::to_string(server->port());
+    EXPECT_EQ(server->url().rfind("http://[::1]:" + port + "/?token=", 0), 0u) << server->url();
+    raw_client client(server->port(), "::1");
+    ASSERT_TRUE(client.connected());
+    ASSERT_TRUE(client.send("GET /api/state HTTP/1.1\r\nHost: [::1]:" + port + "\r\n" + tokenLine() + "\r\n"));
+    EXPECT_EQ(client.response().status, 200);
+}
+
+TEST(ServeBind, AllOf127Slash8IsLoopbackAndOtherAddressesAreNot) {
+    EXPECT_TRUE(isLoopbackAddress("127.0.0.1"));
+    EXPECT_TRUE(isLoopbackAddress("127.1.2.3"));
+    EXPECT_TRUE(isLoopbackAddress("::1"));
+    EXPECT_TRUE(isLoopbackAddress("localhost"));
+    EXPECT_FALSE(isLoopbackAddress("0.0.0.0"));
+    EXPECT_FALSE(isLoopbackAddress("192.168.1.1"));
+    EXPECT_FALSE(isLoopbackAddress("::"));
+}
+
+// The command under load: 8 keep-alive clients, 20 open streams and 20 slow clients,
+// and SIGTERM stops it within a second.
+TEST(ServeAttackCommand, ASignalUnderLoadStopsItWithinASecond) {
+    serve_process serve(ZORV_PANEL_MODULE);
+    ASSERT_TRUE(serve.started()) << "no URL: " << serve.url();
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(serve.port()) + "\r\n";
+    const std::string token = "X-Zorv-Token: " + serve.token() + "\r\n";
+    std::vector<std::unique_ptr<raw_client>> held;
+    for (int i = 0; i < 20; ++i) {
+        held.push_back(std::make_unique<raw_client>(serve.port()));
+        held.back()->send("GET /api/stream HTTP/1.1\r\n" + host + token + "\r\n");
+        held.push_back(std::make_unique<raw_client>(serve.port()));
+        held.back()->send("GET /api/st");
+    }
+    std::atomic<bool> stopped{false};
+    std::atomic<int> answered{0};
+    std::vector<std::thread> clients;
+    for (int i = 0; i < 8; ++i) {
+        clients.emplace_back([&] {
+            raw_client client(serve.port());
+            const std::string body = R"({"type":"press","panel":"1","control":"111"})";
+            const std::string request = "POST /api/events HTTP/1.1\r\n" + host + token +
+                                        "Content-Type: application/json\r\nContent-Length: " +
+                                        std::to_string(body.size()) + "\r\n\r\n" + body;
+            const auto deadline = clock_type::now() + 20s;
+            while (!stopped && clock_type::now() < deadline && client.send(request) && client.response(2s).status == 200) {
+                ++answered;
+            }
+        });
+    }
+    const auto deadline = clock_type::now() + 10s;
+    while (answered < 200 && clock_type::now() < deadline) std::this_thread::sleep_for(1ms);
+    EXPECT_GE(answered.load(), 200);
+    const auto sent = clock_type::now();
+    ASSERT_EQ(kill(serve.pid(), SIGTERM), 0);
+    const bool ended = serve.waitFor(1000ms);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - sent);
+    stopped = true;
+    if (!ended) serve.end();
+    for (std::thread& client : clients) client.join();
+    ASSERT_TRUE(ended) << "still running " << took.count() << " ms after SIGTERM";
+    EXPECT_EQ(serve.output(), "zorv-host serve: stopped by SIGTERM\n");
+}
+
+}  // namespace

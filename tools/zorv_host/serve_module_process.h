@@ -1,0 +1,101 @@
+// serve_module_process: the module of zorv-host serve in a process of its own, driven
+// over a pair of pipes, so that a crash, an abort or a hang of the module ends that
+// process and never the server. One process holds one script's life: it loads the
+// module, starts the script, takes actions and renders the host's state; a fresh one
+// comes for each load.
+//
+// The wire, one line each way per message, every text escaped by text_escape.h (so
+// every line is ASCII JSON):
+//   to the module   {"op":"take","line":SCENARIO_LINE} | {"op":"state"} | {"op":"finish"}
+//   from it         {"entry":[KIND,TEXT,DETAIL,OK,REPLY_OUT]}   a trace entry as it is added
+//                   {"call":WHAT}                               a call into the module begins
+//                   {"done":{...}}                              the request's answer
+//                   crash REPORT                                the crash report (crash_report.h)
+// The first answer, to no request, is the start's: {"done":{"loaded":..,"alive":..}}.
+//
+// On POSIX systems the process is a fork of the server's; on Windows it is this very
+// program started again as `serve MODULE --module-process` with the pipes on its
+// standard input and output.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "panel_description.h"
+#include "trace.h"
+
+struct module_process_settings {
+    std::string modulePath;
+    std::string scriptPath;
+    std::vector<panel_description> hostDescriptions;  // for simulated_host::describePanels
+    std::vector<std::string> panelFiles;              // the same, as files (the Windows child reads them)
+    std::string selfPath;                             // this program (Windows)
+    std::chrono::milliseconds callLimit{10000};       // the longest a call into the module may take
+    // Set by the server when it stops: a call still waited for is given up at once.
+    std::shared_ptr<std::atomic<bool>> abandon = std::make_shared<std::atomic<bool>>(false);
+};
+
+class module_process {
+public:
+    using entry_sink = std::function<void(trace_entry)>;
+
+    // Starts the process: it loads the module and starts the script. Its entries go to
+    // `onEntry` as they come, here and in every request.
+    module_process(const module_process_settings& settings, entry_sink onEntry);
+    ~module_process();
+    module_process(const module_process&) = delete;
+    module_process& operator=(const module_process&) = delete;
+
+    // The answer of the start: loaded, loadError, alive.
+    const nlohmann::json& started() const { return started_; }
+    // The process runs and answers.
+    bool running() const { return running_; }
+    // Why it no longer runs (a crash report, a signal, a time-out); empty while it runs.
+    const std::string& failure() const { return failure_; }
+
+    // Sends one request and returns its answer; none when the process ended or did not
+    // answer within the limit (then it is ended, and failure() says why).
+    std::optional<nlohmann::json> request(const nlohmann::json& message);
+
+private:
+    std::optional<nlohmann::json> answer();
+    bool sendLine(const std::string& text);
+    void takeEntry(const nlohmann::json& entry);
+    // The start's answer, once the process runs.
+    void takeStart();
+    // At the end: the entries the process still gives while its script is destroyed.
+    void drain();
+    bool readLine(std::string& line, std::chrono::steady_clock::time_point deadline, bool draining = false);
+    void end(const std::string& why);
+    std::string exitDescription();
+
+    entry_sink onEntry_;
+    std::chrono::milliseconds callLimit_;
+    std::shared_ptr<std::atomic<bool>> abandon_;
+    nlohmann::json started_;
+    bool running_ = false;
+    std::string failure_;
+    std::string during_ = "the load";
+    std::string pending_;  // read, not yet a whole line
+    bool readTimedOut_ = false;
+#if defined(_WIN32)
+    void* process_ = nullptr;
+    void* toChild_ = nullptr;
+    void* fromChild_ = nullptr;
+#else
+    int pid_ = 0;
+    int toChild_ = -1;
+    int fromChild_ = -1;
+#endif
+};
+
+// The module's side: serves requests from `in` and answers on `out` until `in` ends.
+// Returns the exit code of the process.
+int runModuleProcess(const module_process_settings& settings, int in, int out);
