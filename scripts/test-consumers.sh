@@ -21,6 +21,10 @@
 #               reply, swapped arguments, a range that does not fit, a 10 MiB text),
 #               each named by its tests; and
 #               the golden-trace workflow from a missing trace to a passing test
+#   new         zorv-host new writes a script into an empty folder, which builds and
+#               passes its tests with each installed SDK through its own presets (its
+#               first test run asking for the golden trace, the update target making it);
+#               each Windows SDK's zorv-host.exe writes the same files under Wine
 # and, last, the script of README's "Write your own script", built and played by its
 # own commands: for the real host against the installed msvc SDK, for the desk against
 # the native one, and for hosts built with GCC against the mingw one.
@@ -226,6 +230,60 @@ host_refuses installed-msvc "$work/prefix-mingw-i686" \
 host_refuses installed-mingw "$work/prefix-msvc-abi" \
   "alarm_panel.dll is built for hosts of GCC (MinGW-w64): it imports" "libgcc_s_dw2-1.dll" "libstdc++-6.dll" \
   "GCC-mangled names from zorv_string.dll" "this zorv-host is the host of the platform compiler's ABI (MSVC)"
+
+echo "=== consumers: zorv-host new"
+# The presets of a new script find each SDK in $ZORV_SDK/PRESET.
+new_sdks=$work/new-sdks
+mkdir -p "$new_sdks"
+for target in native mingw-i686 msvc-abi; do ln -sfn "$work/prefix-$target" "$new_sdks/$target"; done
+# new_script PRESET: the installed zorv-host new writes my_script into an empty folder;
+# configured and built with PRESET's SDK, its first ctest fails naming the target that
+# makes the golden trace; that target makes it; then every test passes (the unit tests
+# too, except with msvc-abi, whose configure says why it has none).
+new_script() {
+  local preset=$1 project=$work/new-$1/my_script said
+  mkdir -p "$work/new-$preset"
+  (cd "$work/new-$preset" && "$work/prefix-native/bin/zorv-host" new my_script >/dev/null)
+  (cd "$project" && ZORV_SDK=$new_sdks cmake --preset "$preset" >"$work/new-$preset.configure.log" 2>&1) ||
+    { cat "$work/new-$preset.configure.log"; exit 1; }
+  (cd "$project" && cmake --build --preset "$preset")
+  [ "$preset" = native ] || "$project/build/$preset/wine-run.sh" cmd /c exit >/dev/null
+  if said=$(cd "$project" && ctest --preset "$preset" 2>&1); then
+    echo "$said"; echo "test-consumers: the new script's tests ($preset) passed without its golden trace"; exit 1
+  fi
+  local update="cmake --build $project/build/$preset --target my_script.update-traces"
+  tr -s ' \n' '  ' <<<"$said" | grep -qF "first.trace does not exist yet" && tr -s ' \n' '  ' <<<"$said" | grep -qF "$update" ||
+    { echo "$said"; echo "test-consumers: the new script's first test run ($preset) does not name: $update"; exit 1; }
+  (cd "$project" && cmake --build "build/$preset" --target my_script.update-traces >/dev/null)
+  grep -qxF -- "-> IW 6 'Hello' 1 0" "$project/scenarios/first.trace" ||
+    { cat "$project/scenarios/first.trace"; echo "test-consumers: the new script's golden trace ($preset) lacks its IW"; exit 1; }
+  (cd "$project" && ctest --preset "$preset")
+  if [ "$preset" = msvc-abi ]; then
+    grep -qF "my_script: no unit tests with this SDK: zorv::test_host is not in the SDK" "$work/new-$preset.configure.log" ||
+      { cat "$work/new-$preset.configure.log"; echo "test-consumers: msvc-abi's configure does not say why there are no unit tests"; exit 1; }
+  else
+    said=$(ctest --test-dir "$project/build/$preset" -N)
+    grep -qF "Test #4: my_script_tests" <<<"$said" ||
+      { echo "test-consumers: the new script ($preset) has no unit tests"; exit 1; }
+  fi
+  echo "new script ($preset): built, its golden trace made by my_script.update-traces, every test passed"
+}
+new_script native
+new_script mingw-i686
+new_script msvc-abi
+# Each Windows SDK's zorv-host.exe writes the same folder, under Wine (in the Wine
+# prefix of the new script's mingw-i686 build), as the native one does.
+mkdir -p "$work/new-pristine"
+(cd "$work/new-pristine" && "$work/prefix-native/bin/zorv-host" new my_script >/dev/null)
+for target in mingw-i686 msvc-abi; do
+  mkdir -p "$work/new-exe-$target"
+  (cd "$work/new-exe-$target" && "$work/new-mingw-i686/my_script/build/mingw-i686/wine-run.sh" \
+     "$work/prefix-$target/bin/zorv-host.exe" new my_script >/dev/null) ||
+    { echo "test-consumers: $target's zorv-host.exe new failed"; exit 1; }
+  diff -r "$work/new-pristine/my_script" "$work/new-exe-$target/my_script" ||
+    { echo "test-consumers: $target's zorv-host.exe new wrote other files than the native one"; exit 1; }
+  echo "zorv-host.exe new ($target, under Wine): the same files as the native zorv-host new"
+done
 
 echo "=== consumers: the README's own script"
 readme=$work/readme-script

@@ -6,6 +6,7 @@
 //                   [--panel FILE ...] [--scenario FILE ...] [--in-process]
 //   zorv-host check --list
 //   zorv-host serve MODULE [--port N] [--bind ADDRESS] [--panel FILE ...] [--path P]
+//   zorv-host new NAME [--dir D]
 //
 // Exit codes (exit_codes.h): 0 ok; 1 a check, an expectation, a golden trace or the
 // host contract failed; 2 bad usage, an unreadable or malformed input, or a module that
@@ -24,6 +25,7 @@
 
 #include "check_command.h"
 #include "exit_codes.h"
+#include "new_command.h"
 #include "run_command.h"
 #if defined(_WIN32)
 #  include "module_abi.h"
@@ -126,6 +128,13 @@ int main(int argc, char** argv) {
     serveCommand->footer(serveStopAndExitHelp());
 #endif
 
+    new_options newOptions;
+    CLI::App* newSubcommand = app.add_subcommand("new", "Write a new script's folder: its project, class, panel, "
+                                                        "scenario, unit tests, presets and CI workflow");
+    newSubcommand->add_option("name", newOptions.name, "The script's name: its class, module and CMake target")
+        ->required();
+    newSubcommand->add_option("--dir", newOptions.folder, "The folder to write, new or empty (default ./NAME)");
+
     std::string oneName;
     check_options oneOptions;
     CLI::App* oneCommand = app.add_subcommand("check-one", "Run one check in this process (used by check)");
@@ -143,6 +152,7 @@ int main(int argc, char** argv) {
         const int code = app.exit(error);
         return code == 0 ? kExitOk : kExitBadInput;
     }
+    if (*newSubcommand) return newCommand(newOptions);
     if (*runSubcommand) return hostable(runOptions.module) ? runCommand(runOptions) : kExitBadInput;
     if (*checkSubcommand) {
         const std::string& module = checkSettings.options.modulePath;
