@@ -44,12 +44,7 @@ function(zorv_add_script_module target)
   set(texts FILE_DESCRIPTION PRODUCT_NAME COMPANY_NAME LEGAL_COPYRIGHT)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "VERSION;${texts}" "SOURCES;SCENARIOS;PANELS")
   set(where "zorv_add_script_module(${target})")
-  if(arg_UNPARSED_ARGUMENTS)
-    message(FATAL_ERROR "${where}: unknown arguments: ${arg_UNPARSED_ARGUMENTS}")
-  endif()
-  if(NOT arg_SOURCES)
-    message(FATAL_ERROR "${where}: SOURCES is missing; name the module's source files")
-  endif()
+  _zorv_check_arguments("${where}" "the module's source files" "${arg_UNPARSED_ARGUMENTS}" "${arg_SOURCES}")
   _zorv_module_version_numbers("${where}" "${arg_VERSION}" numbers)
 
   add_library(${target} MODULE ${arg_SOURCES})
@@ -104,6 +99,17 @@ function(zorv_copy_runtime_beside target)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${beside} $<TARGET_FILE_DIR:${target}>
     VERBATIM)
+endfunction()
+
+# _zorv_check_arguments(<where> <what the sources are> <unparsed> <sources>): a configure
+# error for arguments a function does not know, or for SOURCES missing.
+function(_zorv_check_arguments where sources_are unparsed sources)
+  if(unparsed)
+    message(FATAL_ERROR "${where}: unknown arguments: ${unparsed}")
+  endif()
+  if(NOT sources)
+    message(FATAL_ERROR "${where}: SOURCES is missing; name ${sources_are}")
+  endif()
 endfunction()
 
 # The four numbers of VERSION as a list, or a configure error naming VERSION.
