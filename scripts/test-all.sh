@@ -3,8 +3,9 @@
 # suite: native (then again under Valgrind's memcheck, and zorv-host serve's page in
 # headless Chromium), asan (AddressSanitizer and UndefinedBehaviorSanitizer), fuzz
 # (each libFuzzer target for a bounded time), mingw-i686 (real 32-bit PE files, run
-# under Wine) and msvc-abi (the same DLLs in the platform compiler's ABI, driven by
-# hosts of that ABI under Wine); then consumers, the SDK as an author outside the tree
+# under Wine, and serve's page from zorv-host.exe under Wine in the browser) and
+# msvc-abi (the same DLLs in the platform compiler's ABI, driven by hosts of that ABI
+# under Wine); then consumers, the SDK as an author outside the tree
 # meets it (scripts/test-consumers.sh). Repeated runs rebuild only what changed. Pass
 # names to run only those, e.g. scripts/test-all.sh native.
 set -euo pipefail
@@ -29,6 +30,10 @@ for preset in "${presets[@]}"; do
   fi
   echo "=== $preset: test"
   ctest --preset "$preset"
+  if [ "$preset" = mingw-i686 ]; then
+    echo "=== mingw-i686: zorv-host.exe serve under Wine, its page in the Linux browser"
+    scripts/test-browser.sh --wine build/mingw-i686
+  fi
   if [ "$preset" = native ]; then
     echo "=== native: memcheck"
     scripts/memcheck.sh

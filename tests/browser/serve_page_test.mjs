@@ -4,40 +4,19 @@
 // address: its own requests carry the header, this test's the cookie the page load set.
 //   node serve_page_test.mjs URL SCREENSHOT
 // The browser is Chromium from PATH, or the one CHROMIUM names.
-import { execFileSync } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
-import puppeteer from "puppeteer-core";
+import { openBrowser, openPage, typeIntoEntry } from "./serve_browser.mjs";
 
 const [url, screenshot] = process.argv.slice(2);
 if (!url || !screenshot) {
   console.error("usage: node serve_page_test.mjs URL SCREENSHOT");
   process.exit(2);
 }
-const browserPath = process.env.CHROMIUM || execFileSync("sh", ["-c", "command -v chromium"]).toString().trim();
-const profile = mkdtempSync(join(tmpdir(), "zorv-serve-"));
-const args = ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-              "--disable-component-update", "--disable-sync", `--user-data-dir=${profile}`];
-// Chromium refuses to start as root with its sandbox on.
-if (process.getuid?.() === 0) args.push("--no-sandbox");
-
 const text = "Hello from the browser";
-const browser = await puppeteer.launch({ executablePath: browserPath, headless: true, args });
+const { browser, close } = await openBrowser("zorv-serve-");
 let status = 0;
 try {
-  const page = await browser.newPage();
-  await page.setViewport({ width: 1200, height: 720 });
-  page.on("pageerror", (error) => console.error("page error:", error.message));
-  await page.goto(url, { waitUntil: "load" });
-  const entry = 'input[data-panel="1"][data-control="121"]';
-  await page.waitForSelector(entry);
-  await page.type(entry, text);
-  await page.keyboard.press("Enter");
-  await page.waitForFunction(
-    (expected) => fetch("/api/state").then((r) => r.json())
-      .then((state) => state.panels[0].controls.some((c) => c.id === "121" && c.properties.text === expected)),
-    { timeout: 10000 }, text);
+  const page = await openPage(browser, url);
+  await typeIntoEntry(page, text);
   await page.click('button[data-panel="1"][data-control="111"]');
   await page.waitForFunction(
     (expected) => document.querySelector('[data-device="6"][data-index="1"]')?.textContent === expected,
@@ -49,7 +28,6 @@ try {
   console.error("serve page test failed:", error.message);
   status = 1;
 } finally {
-  await browser.close();
-  rmSync(profile, { recursive: true, force: true });
+  await close();
 }
 process.exit(status);

@@ -123,6 +123,8 @@ int main(int argc, char** argv) {
     serveCommand->add_option("--call-timeout", serveOptions.callSeconds,
                              "Seconds a call into the module may take before its process is ended (default 10)")
         ->check(CLI::PositiveNumber);
+    serveCommand->add_flag("--watch", serveOptions.watch,
+                           "Reload the module when its file holds a new build, replaying the session so far");
     serveCommand->add_flag("--module-process", serveOptions.moduleProcess)->group("");
     serveOptions.selfPath = argv[0];
     serveCommand->footer(serveStopAndExitHelp());

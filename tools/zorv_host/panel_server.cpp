@@ -11,6 +11,7 @@
 #include <optional>
 #include <random>
 
+#include "module_watch.h"
 #include "serial_executor.h"
 #include "serve_page.h"
 #include "serve_session.h"
@@ -89,7 +90,13 @@ struct server_state {
     std::size_t published = 0;  // the module thread's: entries handed to the event loop
     serial_executor moduleThread;
 
+    // --watch: the file's watch, its timer, and a reload under way on the module thread.
+    std::optional<module_watch> watch;
+    net::steady_timer watchTimer{io};
+    bool reloading = false;
+
     void accept();
+    void watchModule();
     void addMessages(std::size_t first, std::vector<std::string> added);
     // On the module thread: hands the entries the session has added to the streams.
     void publish() {
@@ -558,6 +565,22 @@ void server_state::accept() {
     });
 }
 
+void server_state::watchModule() {
+    watchTimer.expires_after(options.watchPoll);
+    watchTimer.async_wait([this](beast::error_code failed) {
+        if (failed) return;
+        if (!reloading && watch->due(std::chrono::steady_clock::now())) {
+            reloading = true;
+            moduleThread.post([this] {
+                session->reload();
+                publish();
+                net::post(io, [this] { reloading = false; });
+            });
+        }
+        watchModule();
+    });
+}
+
 void server_state::addMessages(std::size_t first, std::vector<std::string> added) {
     if (messages.empty()) firstMessage = first;
     for (std::string& message : added) messages.push_back(std::move(message));
@@ -619,6 +642,7 @@ panel_server::panel_server(serve_options options) : impl_(std::make_unique<impl>
         s.error = "cannot listen on " + s.options.bindAddress + ": not an IP address";
         return;
     }
+    if (s.options.watch) s.watch.emplace(s.options.module, s.options.watchSettle);  // the file as it is loaded
     s.session = s.moduleThread.run([&settings] { return std::make_unique<serve_session>(settings); });
     if (!s.session->loaded()) {
         s.error = s.session->loadError();
@@ -626,7 +650,18 @@ panel_server::panel_server(serve_options options) : impl_(std::make_unique<impl>
     }
     const tcp::endpoint endpoint(address, static_cast<unsigned short>(s.options.port));
     s.acceptor.open(endpoint.protocol(), error);
+#if !defined(_WIN32)
     if (!error) s.acceptor.set_option(net::socket_base::reuse_address(true), error);
+#else
+    // On Windows SO_REUSEADDR would let another program bind the same port over ours.
+    if (!error) {
+        BOOL exclusive = TRUE;
+        if (setsockopt(s.acceptor.native_handle(), SOL_SOCKET, SO_EXCLUSIVEADDRUSE,
+                       reinterpret_cast<const char*>(&exclusive), sizeof exclusive) != 0) {
+            error = beast::error_code(WSAGetLastError(), net::error::get_system_category());
+        }
+    }
+#endif
     if (!error) s.acceptor.bind(endpoint, error);
     if (!error) s.acceptor.listen(net::socket_base::max_listen_connections, error);
     if (error) {
@@ -644,6 +679,7 @@ panel_server::panel_server(serve_options options) : impl_(std::make_unique<impl>
     }
     s.moduleThread.run([&s] { s.publish(); });
     s.accept();
+    if (s.watch) s.watchModule();
 }
 
 panel_server::~panel_server() {

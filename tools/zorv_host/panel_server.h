@@ -21,6 +21,10 @@
 // event streams are open at once (503 beyond); each gets a heartbeat every second, so
 // a closed one is freed within a second. Every refusal has its status and a one-line
 // reason as JSON {"error": ...}, and the connection is closed after it.
+//
+// With `watch`, the event loop looks at the module file every `watchPoll`
+// (module_watch.h) and, once a new build has settled, has the session reload it on
+// the module thread, in turn with the events (serve_session::reload).
 #pragma once
 
 #include <chrono>
@@ -57,6 +61,9 @@ struct serve_options {
     std::string traceFile;
     std::size_t keptEntries = 50000;
     std::chrono::milliseconds callLimit{10000};
+    bool watch = false;                          // reload the module when its file holds a new build
+    std::chrono::milliseconds watchPoll{250};    // how often the file is looked at
+    std::chrono::milliseconds watchSettle{500};  // how long a new file must stay unchanged
     serve_limits limits;
 };
 

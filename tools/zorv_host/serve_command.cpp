@@ -11,6 +11,10 @@
 #  include <fcntl.h>
 #  include <io.h>
 #  include <windows.h>
+// The console's closing is named as the hang-up it is on POSIX systems.
+#  if !defined(SIGHUP)
+#    define SIGHUP 1
+#  endif
 #else
 #  include <pthread.h>
 #  include <unistd.h>
@@ -103,34 +107,65 @@ private:
 
 #else
 // Ctrl-C, Ctrl-Break and the console's closing stop the server. Windows runs the
-// handler on a thread of its own, which may call stop().
+// handler on a thread of its own, which may call stop(). A server without a console
+// (started by a service, a program with no window, a test runner) is stopped by
+// another program through the event named Local\zorv-host-serve-stop-PID, PID the
+// server's process id; that stop is named SIGTERM, as Ctrl-Break's is.
 panel_server* stoppedServer = nullptr;
 std::atomic<int> caughtControl{0};
 
 BOOL WINAPI onControl(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
-    caughtControl = event == CTRL_C_EVENT ? SIGINT : event == CTRL_BREAK_EVENT ? SIGTERM : SIGHUP;
+    int none = 0;
+    caughtControl.compare_exchange_strong(none, event == CTRL_C_EVENT       ? SIGINT
+                                                : event == CTRL_BREAK_EVENT ? SIGTERM
+                                                                            : SIGHUP);
     if (stoppedServer) stoppedServer->stop();
     return TRUE;
 }
 
 class stop_signals {
 public:
-    stop_signals() = default;
-    ~stop_signals() { finish(); }
+    stop_signals() {
+        const std::string name = "Local\\zorv-host-serve-stop-" + std::to_string(GetCurrentProcessId());
+        stopEvent_ = CreateEventA(nullptr, TRUE, FALSE, name.c_str());
+        quit_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    }
+    ~stop_signals() {
+        finish();
+        if (stopEvent_) CloseHandle(stopEvent_);
+        if (quit_) CloseHandle(quit_);
+    }
     stop_signals(const stop_signals&) = delete;
     stop_signals& operator=(const stop_signals&) = delete;
     void stopOnSignal(panel_server& server) {
         stoppedServer = &server;
         SetConsoleCtrlHandler(onControl, TRUE);
+        if (!stopEvent_ || !quit_) return;
+        waiter_ = std::thread([this, &server] {
+            HANDLE waited[2] = {stopEvent_, quit_};
+            if (WaitForMultipleObjects(2, waited, FALSE, INFINITE) != WAIT_OBJECT_0) return;
+            int none = 0;
+            caughtControl.compare_exchange_strong(none, SIGTERM);
+            server.stop();
+        });
     }
     int finish() {
+        if (waiter_.joinable()) {
+            SetEvent(quit_);
+            waiter_.join();
+        }
         if (stoppedServer) {
             SetConsoleCtrlHandler(onControl, FALSE);
             stoppedServer = nullptr;
         }
         return caughtControl;
     }
+
+private:
+    HANDLE stopEvent_ = nullptr;
+    HANDLE quit_ = nullptr;
+    std::thread waiter_;
 };
 #endif
 
@@ -184,6 +219,7 @@ int serve(const serve_command_options& options) {
     settings.traceFile = options.traceFile;
     settings.keptEntries = options.keptEntries;
     settings.allowedHosts = options.allowedHosts;
+    settings.watch = options.watch;
     settings.callLimit = std::chrono::milliseconds(static_cast<long long>(options.callSeconds * 1000));
     if (!options.bindAddress.empty()) settings.bindAddress = options.bindAddress;
     if (!isLoopbackAddress(settings.bindAddress)) {

@@ -4,7 +4,9 @@
 // "zorv-host serve: stopped by SIGTERM" (naming the signal) and exits with 0.
 // Exit codes: 0 stopped by one of those signals, 2 for bad input (a panel description,
 // an address, a module that cannot be loaded). A module that crashes is a problem on
-// the page; the server goes on.
+// the page; the server goes on. With --watch a new build of the module file is
+// reloaded with the session replayed (serve_session::reload); one that does not load
+// leaves the old script serving.
 #pragma once
 
 #include <string>
@@ -20,6 +22,7 @@ struct serve_command_options {
     std::string traceFile;
     std::size_t keptEntries = 50000;
     double callSeconds = 10;
+    bool watch = false;          // reload the module when its file holds a new build
     bool moduleProcess = false;  // this process is the module's, driven over stdin and stdout
     std::string selfPath;        // argv[0]
 };

@@ -16,6 +16,8 @@
 #  include <fcntl.h>
 #  include <io.h>
 #  include <windows.h>
+
+#  include "windows_command_line.h"
 #else
 #  include <dirent.h>
 #  include <fcntl.h>
@@ -215,38 +217,97 @@ int runModuleProcess(const module_process_settings& settings, int in, int out) {
 #if defined(_WIN32)
 
 namespace {
-std::string quote(const std::string& argument) { return "\"" + argument + "\""; }
+
+std::string quote(const std::string& argument) { return quoteWindowsArgument(argument); }
+
+// This very program, wherever it was started from (argv[0] may lack the folder or the
+// .exe); `given` when the system does not say.
+std::string thisProgram(const std::string& given) {
+    std::vector<char> path(MAX_PATH);
+    for (;;) {
+        const DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0) return given;
+        if (length < path.size()) return std::string(path.data(), length);
+        path.resize(path.size() * 2);
+    }
+}
+
+// The handle the child writes its standard error to: the server's own, or NUL when the
+// server has none (what the module prints never lands on the wire).
+HANDLE inheritableErrorOutput() {
+    HANDLE own = GetStdHandle(STD_ERROR_HANDLE);
+    HANDLE copy = nullptr;
+    if (own && own != INVALID_HANDLE_VALUE &&
+        DuplicateHandle(GetCurrentProcess(), own, GetCurrentProcess(), &copy, 0, TRUE, DUPLICATE_SAME_ACCESS)) {
+        return copy;
+    }
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    copy = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
+    return copy == INVALID_HANDLE_VALUE ? nullptr : copy;
+}
+
 }  // namespace
 
 module_process::module_process(const module_process_settings& settings, entry_sink onEntry)
     : onEntry_(std::move(onEntry)), callLimit_(settings.callLimit), abandon_(settings.abandon) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE childIn = nullptr, toChild = nullptr, fromChild = nullptr, childOut = nullptr;
-    if (!CreatePipe(&childIn, &toChild, &inherit, 0) || !CreatePipe(&fromChild, &childOut, &inherit, 0)) {
+    if (!CreatePipe(&childIn, &toChild, &inherit, 0)) {
+        failure_ = "cannot create a pipe for the module's process";
+        started_ = {{"loaded", false}, {"loadError", failure_}};
+        return;
+    }
+    if (!CreatePipe(&fromChild, &childOut, &inherit, 0)) {
+        CloseHandle(childIn);
+        CloseHandle(toChild);
         failure_ = "cannot create a pipe for the module's process";
         started_ = {{"loaded", false}, {"loadError", failure_}};
         return;
     }
     SetHandleInformation(toChild, HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(fromChild, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = childIn;
-    startup.hStdOutput = childOut;
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    std::string commandLine = quote(settings.selfPath) + " serve " + quote(settings.modulePath) + " --module-process";
+    HANDLE childError = inheritableErrorOutput();
+
+    // The child inherits its three standard handles and nothing else of the server's
+    // (its sockets are inheritable handles too).
+    std::vector<HANDLE> inherited{childIn, childOut};
+    if (childError) inherited.push_back(childError);
+    SIZE_T listSize = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &listSize);
+    std::vector<char> listBuffer(listSize);
+    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(listBuffer.data());
+    bool listed = listSize > 0 && InitializeProcThreadAttributeList(list, 1, 0, &listSize);
+    if (listed && !UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited.data(),
+                                             inherited.size() * sizeof(HANDLE), nullptr, nullptr)) {
+        DeleteProcThreadAttributeList(list);
+        listed = false;
+    }
+    STARTUPINFOEXA startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = childIn;
+    startup.StartupInfo.hStdOutput = childOut;
+    startup.StartupInfo.hStdError = childError;
+    startup.lpAttributeList = listed ? list : nullptr;
+
+    const std::string self = thisProgram(settings.selfPath);
+    std::string commandLine = quote(self) + " serve " + quote(settings.modulePath) + " --module-process";
     if (!settings.scriptPath.empty()) commandLine += " --path " + quote(settings.scriptPath);
     for (const std::string& file : settings.panelFiles) commandLine += " --panel " + quote(file);
     PROCESS_INFORMATION process{};
-    const BOOL created = CreateProcessA(settings.selfPath.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                        CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
+    // No console of its own: Ctrl-C in the server's console is the server's alone.
+    const DWORD flags = CREATE_NO_WINDOW | (listed ? EXTENDED_STARTUPINFO_PRESENT : 0);
+    const BOOL created = CreateProcessA(self.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr,
+                                        nullptr, &startup.StartupInfo, &process);
+    const DWORD createError = created ? 0 : GetLastError();
+    if (listed) DeleteProcThreadAttributeList(list);
     CloseHandle(childIn);
     CloseHandle(childOut);
+    if (childError) CloseHandle(childError);
     toChild_ = toChild;
     fromChild_ = fromChild;
     if (!created) {
-        failure_ = "cannot start the module's process";
+        failure_ = "cannot start the module's process (" + self + ": error " + std::to_string(createError) + ")";
         started_ = {{"loaded", false}, {"loadError", failure_}};
         return;
     }
@@ -297,11 +358,20 @@ bool module_process::readLine(std::string& line, std::chrono::steady_clock::time
 
 std::string module_process::exitDescription() {
     DWORD code = 0;
-    WaitForSingleObject(process_, 2000);
-    GetExitCodeProcess(process_, &code);
+    if (WaitForSingleObject(process_, 2000) != WAIT_OBJECT_0 || !GetExitCodeProcess(process_, &code)) {
+        return "it ended";
+    }
     char hex[16];
     std::snprintf(hex, sizeof hex, "0x%08lX", static_cast<unsigned long>(code));
-    return std::string("exit code ") + hex;
+    switch (code) {
+        case 0xC0000005: return std::string("access violation, ") + hex;
+        case 0xC000001D: return std::string("illegal instruction, ") + hex;
+        case 0xC0000094: return std::string("integer division by zero, ") + hex;
+        case 0xC00000FD: return std::string("stack overflow, ") + hex;
+        case 0xC0000409: return std::string("fast fail, ") + hex;
+        case 3: return "abort, exit code 3";
+        default: return std::string("exit code ") + (code < 0x10000 ? std::to_string(code) : std::string(hex));
+    }
 }
 
 void module_process::end(const std::string& why) {

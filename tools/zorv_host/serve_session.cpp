@@ -1,5 +1,6 @@
 #include "serve_session.h"
 
+#include <memory>
 #include <set>
 
 #include "text_escape.h"
@@ -67,6 +68,107 @@ void serve_session::lost() {
     log_.add(trace_kind::problem, failure_ + "; Load again replays the session so far into a fresh process", "", false);
 }
 
+namespace {
+
+std::string commandsText(const std::vector<std::string>& commands) {
+    if (commands.empty()) return "nothing";
+    std::string text;
+    for (const std::string& command : commands) text += (text.empty() ? "" : "; ") + command;
+    return text;
+}
+
+}  // namespace
+
+void serve_session::reload() {
+    ++reloads_;
+    const std::string number = "reload " + std::to_string(reloads_);
+    // The held entries of the new build's process, until it takes the old one's place.
+    struct held_entries {
+        bool holding = true;
+        std::vector<trace_entry> entries;
+    };
+    auto held = std::make_shared<held_entries>();
+    const bool bringBack = alive() || lostProcess_;
+    auto fresh = std::make_unique<module_process>(settings_.module, [this, held](trace_entry entry) {
+        if (held->holding) {
+            held->entries.push_back(std::move(entry));
+        } else {
+            log_.add(std::move(entry));
+        }
+    });
+    std::string why;
+    const nlohmann::json& started = fresh->started();
+    if (!started.value("loaded", false)) {
+        why = "the new build does not load: " + started.value("loadError", std::string("no reason given"));
+    } else if (!fresh->running()) {
+        why = "the new build's process ended as it started: " + fresh->failure();
+    } else if (!started.value("alive", false)) {
+        why = "the new build's script did not start";
+    }
+    std::vector<std::string> differences;
+    std::vector<std::vector<std::string>> commands;
+    bool aliveAfter = started.value("alive", false);
+    if (why.empty() && bringBack) {
+        for (std::size_t i = 0; i < life_.size(); ++i) {
+            const std::string line = formatScenarioLine(life_[i]);
+            const std::optional<nlohmann::json> done = fresh->request({{"op", "take"}, {"line", escapeText(line)}});
+            if (!done || !fresh->running()) {
+                why = "the new build's process ended replaying action " + std::to_string(i + 1) + " (" + line +
+                      "): " + fresh->failure();
+                break;
+            }
+            aliveAfter = done->value("alive", false);
+            std::vector<std::string> now;
+            for (const nlohmann::json& command : done->value("commands", nlohmann::json::array())) {
+                now.push_back(command.get<std::string>());
+            }
+            if (i < lifeCommands_.size() && now != lifeCommands_[i]) {
+                differences.push_back("action " + std::to_string(i + 1) + " (" + line + ") now sends " + commandsText(now) +
+                                      " where the session had " + commandsText(lifeCommands_[i]));
+            }
+            commands.push_back(std::move(now));
+        }
+    }
+    if (!why.empty()) {
+        fresh.reset();  // its entries stay held, and go
+        const std::string kept = alive() ? "the old script is kept" : "the session stays as it was";
+        log_.add(trace_kind::problem, number + " of " + settings_.module.modulePath + " failed: " + why + "; " + kept, "",
+                 false);
+        reload_ = {{"count", reloads_}, {"ok", false}, {"text", why + "; " + kept}, {"differences", nlohmann::json::array()}};
+        if (traceFile_) std::fflush(traceFile_);
+        return;
+    }
+    std::string text;
+    if (bringBack) {
+        process_.reset();  // the old script's unload reaches the trace first
+        text = "the new build is loaded and the " + std::to_string(life_.size()) +
+               " actions of the session so far replayed: " +
+               (differences.empty() ? std::string("every command as before")
+                                    : std::to_string(differences.size()) + " of them now " +
+                                          (differences.size() == 1 ? "sends" : "send") + " other commands");
+        log_.add(trace_kind::action, number + " of " + settings_.module.modulePath + ": " + text);
+        for (trace_entry& entry : held->entries) log_.add(std::move(entry));
+        held->entries.clear();
+        held->holding = false;
+        process_ = std::move(fresh);
+        alive_ = aliveAfter;
+        lostProcess_ = false;
+        failure_.clear();
+        lastHost_ = nullptr;
+        recording_ = false;
+        lifeCommands_ = std::move(commands);
+        for (const std::string& difference : differences) log_.add(trace_kind::problem, number + ": " + difference, "", false);
+    } else {
+        fresh.reset();
+        text = "the new build loads; Load again starts it";
+        log_.add(trace_kind::action, number + " of " + settings_.module.modulePath + ": " + text);
+    }
+    nlohmann::json listed = nlohmann::json::array();
+    for (const std::string& difference : differences) listed.push_back(difference);
+    reload_ = {{"count", reloads_}, {"ok", true}, {"text", text}, {"differences", listed}};
+    if (traceFile_) std::fflush(traceFile_);
+}
+
 nlohmann::json serve_session::take(const nlohmann::json& event) {
     const page_event taken = readPageEvent(event);
     const std::size_t first = total_;
@@ -88,6 +190,7 @@ nlohmann::json serve_session::take(const nlohmann::json& event) {
             }
         } else {
             life_.clear();
+            lifeCommands_.clear();
         }
         if (traceFile_) std::fflush(traceFile_);
         return entriesFrom(first);
@@ -112,18 +215,22 @@ nlohmann::json serve_session::take(const nlohmann::json& event) {
         recording_ = false;
     } else {
         alive_ = done->value("alive", false);
+        std::vector<std::string> commands;
+        for (const nlohmann::json& command : done->value("commands", nlohmann::json::array())) {
+            commands.push_back(command.get<std::string>());
+        }
         if (recording_) {
-            for (const nlohmann::json& command : done->value("commands", nlohmann::json::array())) {
-                scenario_.push_back(formatScenarioLine(expect_action{command.get<std::string>()}));
-            }
+            for (const std::string& command : commands) scenario_.push_back(formatScenarioLine(expect_action{command}));
             if (!unload) scenario_.push_back(formatScenarioLine(expect_none_action{}));
         }
         life_.push_back(action);
+        lifeCommands_.push_back(std::move(commands));
     }
     if (unload && process_->running()) {
         if (!process_->request({{"op", "finish"}})) lost();
         recording_ = false;
         life_.clear();
+        lifeCommands_.clear();
     }
     if (traceFile_) std::fflush(traceFile_);
     return entriesFrom(first);
@@ -173,6 +280,7 @@ nlohmann::json serve_session::state() {
               {"scriptReplies", counts.scriptBuffers}}},
             {"problems", problems},
             {"problemCount", counts.problems},
+            {"reload", reload_},
             {"entries", total_},
             {"firstEntry", firstKept()}};
 }
@@ -182,7 +290,10 @@ std::string serve_session::scenarioText() const {
     std::string text = "# A session of zorv-host serve. Replay it with:\n#   zorv-host run MODULE THIS_FILE" +
                        (script.empty() ? std::string() : " --path " + script) + "\n";
     for (const std::string& line : scenario_) text += line + "\n";
-    if (!recording_ && alive()) text += "# The script was loaded again here; a scenario holds one script's life.\n";
+    if (!recording_ && alive()) {
+        text += reloads_ > 0 ? "# The module was reloaded here; a scenario holds one script's life.\n"
+                             : "# The script was loaded again here; a scenario holds one script's life.\n";
+    }
     return text;
 }
 

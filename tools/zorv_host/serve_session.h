@@ -6,6 +6,13 @@
 // crashed, hung or ended replays the actions of that script's life so far into the
 // fresh one.
 //
+// A reload (serve --watch, when the module file holds a new build) first starts the
+// new build in a fresh process of its own and replays the script's life so far there,
+// its entries held back; only when it loads, starts and survives the replay does it
+// take the old process's place (the old script is unloaded, then the held entries
+// join the trace). Otherwise the old process stays, and the reason is told. A command
+// of the replay other than what the old build sent for that action is a problem.
+//
 // The trace keeps its latest `keptEntries` entries in memory, their texts cut as the
 // text trace cuts them; the trace file, when named, gets every entry whole, as it comes.
 //
@@ -47,6 +54,9 @@ public:
     // Takes one event; returns the trace entries it caused. Throws event_error.
     nlohmann::json take(const nlohmann::json& event);
 
+    // Loads the module file again, as above. The outcome is in state()'s "reload".
+    void reload();
+
     nlohmann::json state();
     // The session so far as a scenario file, with an expect line for every command.
     std::string scenarioText() const;
@@ -75,6 +85,9 @@ private:
     std::vector<std::string> scenario_;  // recorded lines
     bool recording_ = true;              // false once the session left what a scenario can hold
     std::vector<scenario_action> life_;  // the actions of the script's life so far
+    std::vector<std::vector<std::string>> lifeCommands_;  // the commands each of them caused
+    nlohmann::json reload_;              // the latest reload's outcome, or null
+    std::size_t reloads_ = 0;
     bool alive_ = false;                 // the script lives in the process
     bool lostProcess_ = false;           // the latest process crashed, hung or ended
     std::string failure_;
