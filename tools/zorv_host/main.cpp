@@ -5,7 +5,8 @@
 //   zorv-host check MODULE [--seed N] [--events N] [--format text|json] [--only NAME ...]
 //                   [--panel FILE ...] [--scenario FILE ...] [--in-process]
 //   zorv-host check --list
-//   zorv-host serve MODULE [--port N] [--bind ADDRESS] [--panel FILE ...] [--path P]
+//   zorv-host serve MODULE [--port N] [--bind ADDRESS] [--allow-host NAME ...] [--panel FILE ...]
+//                   [--path P] [--trace-file FILE] [--keep-entries N] [--call-timeout S] [--watch]
 //   zorv-host new NAME [--dir D]
 //
 // Exit codes (exit_codes.h): 0 ok; 1 a check, an expectation, a golden trace or the
