@@ -330,12 +330,7 @@ module_process::~module_process() {
 
 bool module_process::readLine(std::string& line, std::chrono::steady_clock::time_point deadline, bool draining) {
     for (;;) {
-        const std::size_t end = pending_.find('\n');
-        if (end != std::string::npos) {
-            line = pending_.substr(0, end);
-            pending_.erase(0, end + 1);
-            return true;
-        }
+        if (takeLine(line)) return true;
         DWORD available = 0;
         if (!PeekNamedPipe(fromChild_, nullptr, 0, nullptr, &available, nullptr)) return false;
         if (available == 0) {
@@ -442,12 +437,7 @@ module_process::~module_process() {
 
 bool module_process::readLine(std::string& line, std::chrono::steady_clock::time_point deadline, bool draining) {
     for (;;) {
-        const std::size_t end = pending_.find('\n');
-        if (end != std::string::npos) {
-            line = pending_.substr(0, end);
-            pending_.erase(0, end + 1);
-            return true;
-        }
+        if (takeLine(line)) return true;
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
         if (left <= 0 || (*abandon_ && !draining)) {
@@ -573,4 +563,12 @@ std::optional<json> module_process::answer() {
             return done;
         }
     }
+}
+
+bool module_process::takeLine(std::string& line) {
+    const std::size_t end = pending_.find('\n');
+    if (end == std::string::npos) return false;
+    line = pending_.substr(0, end);
+    pending_.erase(0, end + 1);
+    return true;
 }

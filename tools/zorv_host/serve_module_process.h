@@ -73,6 +73,8 @@ private:
     // At the end: the entries the process still gives while its script is destroyed.
     void drain();
     bool readLine(std::string& line, std::chrono::steady_clock::time_point deadline, bool draining = false);
+    // Takes the first whole line of what was read, if there is one.
+    bool takeLine(std::string& line);
     void end(const std::string& why);
     std::string exitDescription();
 
