@@ -108,13 +108,20 @@ int runCommand(const run_options& options) {
     diagram.write(mermaidHeader());
 
     const bool json = options.format == "json";
+    const bool compare = !options.expectTrace.empty();
+    // Each form is rendered only where it is asked for: the screen's, the golden
+    // trace's (compared or written) and the diagram's.
+    const bool textWanted = !json || compare || !options.updateTrace.empty();
     trace log(
         [&](const trace_entry& entry) {
-            const std::string line = textLine(entry);
-            print(json ? jsonLine(entry) : line);
-            comparison.add(line);
-            goldenOut.write(line);
-            diagram.write(mermaidLines(entry));
+            if (json) print(jsonLine(entry));
+            if (textWanted) {
+                const std::string line = textLine(entry);
+                if (!json) print(line);
+                if (compare) comparison.add(line);
+                goldenOut.write(line);
+            }
+            if (!options.diagram.empty()) diagram.write(mermaidLines(entry));
         },
         false);
     run_request request{options.module, options.scriptPath, {},
