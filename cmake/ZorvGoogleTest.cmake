@@ -37,6 +37,33 @@ function(zorv_add_gtest name)
   if(properties)
     list(PREPEND properties PROPERTIES)
   endif()
+  get_property(includes_before DIRECTORY PROPERTY TEST_INCLUDE_FILES)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY} ${properties})
+  if(ZORV_WINE_RUN)
+    _zorv_gtest_wine_gate(${name} "${includes_before}")
+  endif()
+endfunction()
+
+# Under Wine the tests are listed by running the program, which a machine that cannot
+# run 32-bit programs cannot do: there the program stands as one test, which the
+# runner's line marks skipped (ZorvWine.cmake), in place of its listed tests.
+function(_zorv_gtest_wine_gate name includes_before)
+  get_property(includes DIRECTORY PROPERTY TEST_INCLUDE_FILES)
+  set(listing ${includes})
+  if(includes_before)
+    list(REMOVE_ITEM listing ${includes_before})
+  endif()
+  set(gate ${CMAKE_CURRENT_BINARY_DIR}/${name}_wine_gate.cmake)
+  file(GENERATE OUTPUT ${gate} CONTENT
+"execute_process(COMMAND [==[${ZORV_WINE_RUN}]==] --probe OUTPUT_QUIET RESULT_VARIABLE cannot)
+if(cannot)
+  add_test([==[${name}]==] [==[${ZORV_WINE_RUN}]==] [==[$<TARGET_FILE:${name}>]==])
+  set_tests_properties([==[${name}]==] PROPERTIES SKIP_REGULAR_EXPRESSION [==[${ZORV_WINE_SKIP_LINE}]==])
+else()
+  include([==[${listing}]==])
+endif()
+")
+  list(REMOVE_ITEM includes ${listing})
+  set_property(DIRECTORY PROPERTY TEST_INCLUDE_FILES ${includes} ${gate})
 endfunction()

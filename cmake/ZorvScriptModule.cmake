@@ -168,6 +168,7 @@ endfunction()
 # the module's tests; <export> is the one name its export table must hold.
 function(_zorv_module_tests target export)
   cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "SCENARIOS;PANELS")
+  zorv_wine_skips_in_this_folder()
   set(run)
   if(CMAKE_CROSSCOMPILING)
     set(run ${CMAKE_CROSSCOMPILING_EMULATOR})

@@ -12,7 +12,10 @@ if(NOT EXISTS "${GOLDEN}")
                       "  cmake --build ${BUILD} --target ${TARGET}")
 endif()
 execute_process(COMMAND ${PLAY} --expect-trace ${GOLDEN} RESULT_VARIABLE code)
-if(NOT code EQUAL 0)
+if(code EQUAL 77)
+  # wine-run.sh's answer where this machine cannot run 32-bit programs (its line above).
+  message(FATAL_ERROR "the scenario was not played: zorv-host.exe could not start here (above)")
+elseif(NOT code EQUAL 0)
   message(FATAL_ERROR "the scenario's run ended with exit code ${code}: a problem, an unmet expectation or "
                       "a trace that differs from ${GOLDEN} (above)")
 endif()

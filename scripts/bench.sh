@@ -15,7 +15,9 @@
 # (bench/icount.py: each case at two iteration counts, the difference taken, so that the
 # harness cancels), for the module and its C reference, into build/bench/icount.json and
 # a table beside the time tables.
-# Arguments (a --benchmark_filter, say) go to the two benchmark binaries.
+# Arguments (a --benchmark_filter, say) go to the two benchmark binaries. On a machine
+# that cannot run 32-bit programs the Windows rounds are built but not run: it says
+# why, and the tables hold the native figures alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh native bench cross
@@ -32,9 +34,15 @@ rounds=(--benchmark_repetitions=15 --benchmark_enable_random_interleaving=true -
         --benchmark_display_aggregates_only=true)
 "${pin[@]}" build/bench/bin/zorv_bench "${rounds[@]}" \
   --benchmark_out=build/bench/results.json --benchmark_out_format=json "$@"
-(cd build/bench-mingw-i686/bin && "${pin[@]}" ../wine-run.sh ./zorv_bench.exe "${rounds[@]}" \
-  --benchmark_out=../results.json --benchmark_out_format=json "$@")
-(cd build/bench-msvc-abi/bin && "${pin[@]}" ../wine-run.sh ./zorv_event_rounds.exe && mv event_rounds.json ../results.json)
+windows_results=()
+if reason=$(build/bench-mingw-i686/wine-run.sh --probe); then
+  (cd build/bench-mingw-i686/bin && "${pin[@]}" ../wine-run.sh ./zorv_bench.exe "${rounds[@]}" \
+    --benchmark_out=../results.json --benchmark_out_format=json "$@")
+  (cd build/bench-msvc-abi/bin && "${pin[@]}" ../wine-run.sh ./zorv_event_rounds.exe && mv event_rounds.json ../results.json)
+  windows_results=(build/bench-mingw-i686/results.json build/bench-msvc-abi/results.json)
+else
+  echo "the 32-bit rounds (mingw-i686 and msvc-abi, under Wine) are not run: this machine cannot run 32-bit programs: $reason"
+fi
 # Instructions, the figure no noise moves: each event and the parse under Valgrind, natively.
 instructions=()
 if command -v valgrind >/dev/null; then
@@ -43,6 +51,5 @@ if command -v valgrind >/dev/null; then
 else
   echo "valgrind not found: the instruction table is left out (scripts/install-deps.sh tests installs it)"
 fi
-python3 bench/report.py "${instructions[@]}" build/bench/results.json docs/benchmarks.md build/bench-mingw-i686/results.json \
-  build/bench-msvc-abi/results.json
+python3 bench/report.py "${instructions[@]}" build/bench/results.json docs/benchmarks.md "${windows_results[@]}"
 echo "docs/benchmarks.md: benchmark tables updated from the results.json of build/bench, build/bench-mingw-i686 and build/bench-msvc-abi"

@@ -29,12 +29,30 @@
 # own commands: for the real host against the installed msvc SDK, for the desk against
 # the native one, and for hosts built with GCC against the mingw one.
 # Everything happens under build/consumers, made anew on every run.
+# On a machine that cannot run 32-bit programs, the Windows consumers are configured
+# and built and their images checked all the same; their tests under Wine are skipped
+# by CTest, and each step that needs a Windows program says that it did not run. The
+# last line names them; build/consumers/not-run.txt holds why (its first line, empty
+# when everything ran) and what, a line each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 work=$root/build/consumers
 rm -rf "$work"
 mkdir -p "$work"
+
+not_run=()
+wine_reason=
+# windows_runs BUILD WHAT: whether the Windows programs of the build folder BUILD run on
+# this machine; where they cannot, WHAT is noted as not run, with why.
+windows_runs() {
+  local reason
+  reason=$("$1/wine-run.sh" --probe) && return 0
+  wine_reason=$reason
+  not_run+=("$2")
+  echo "not run: $2 (this machine cannot run 32-bit programs: $reason)"
+  return 1
+}
 
 archives=$(scripts/package.sh)
 for target in msvc-abi mingw-i686 native; do
@@ -65,13 +83,13 @@ configured() {
   cmake -S "$source" -B "$build" -G Ninja "${args[@]}" >"$build.configure.log" 2>&1 ||
     { cat "$build.configure.log"; return 1; }
   cmake --build "$build"
-  [ "$kind" = native ] || "$build/wine-run.sh" cmd /c exit >/dev/null
 }
 
 # consumer SOURCE BUILD PREFIX KIND: the same, then its tests.
 consumer() {
   configured "$@"
   ctest --test-dir "$2" --output-on-failure
+  [ "$4" = native ] || windows_runs "$2" "the tests under Wine of $(basename "$2")" || :
 }
 
 # example NAME PREFIX KIND: the example, then for Windows its module's image.
@@ -120,7 +138,7 @@ wrong_label() {
   cmake -S examples/alarm_panel -B "$build" -G Ninja "${args[@]}" >"$build.configure.log" 2>&1 ||
     { cat "$build.configure.log"; exit 1; }
   cmake --build "$build" --target alarm_panel_tests >/dev/null
-  [ "$kind" = native ] || "$build/wine-run.sh" cmd /c exit >/dev/null
+  [ "$kind" = native ] || windows_runs "$build" "the unit tests of the mislabelled example ($kind)" || return 0
   if said=$(ctest --test-dir "$build" --output-on-failure -R '^alarm_panel_tests$' 2>&1); then
     echo "$said"; echo "test-consumers: the unit tests of the mislabelled example ($kind) passed"; exit 1
   fi
@@ -178,6 +196,7 @@ faulty() {
   fi
   tr -s ' \n' '  ' <<<"$said" | grep -q "long_text.trace does not exist yet" ||
     { echo "$said"; echo "test-consumers: the missing golden trace was not named"; exit 1; }
+  [ "$kind" = native ] || windows_runs "$build" "the faulty scripts' golden trace and tests ($kind)" || return 0
   cmake --build "$build" --target long_text.update-traces >/dev/null
   grep -q "\[\.\.\. 10485771 bytes in all \.\.\.\]" "$project/long_text.trace" ||
     { cat "$project/long_text.trace"; echo "test-consumers: the 10 MiB text is not cut in its trace"; exit 1; }
@@ -215,6 +234,7 @@ refused msvc-sdk-natively "$work/prefix-msvc-abi" "this project's compiler is GN
 host_refuses() {
   local build=$1 host=$2 said
   shift 2
+  windows_runs "$work/$build" "$(basename "$host")'s zorv-host.exe on $build's module" || return 0
   if said=$(cd "$work/$build" && ./wine-run.sh "$host/bin/zorv-host.exe" check alarm_panel.dll 2>&1); then
     echo "$said"; echo "test-consumers: $host's zorv-host checked $build's module of the other ABI"; exit 1
   fi
@@ -247,13 +267,14 @@ new_script() {
   (cd "$project" && ZORV_SDK=$new_sdks cmake --preset "$preset" >"$work/new-$preset.configure.log" 2>&1) ||
     { cat "$work/new-$preset.configure.log"; exit 1; }
   (cd "$project" && cmake --build --preset "$preset")
-  [ "$preset" = native ] || "$project/build/$preset/wine-run.sh" cmd /c exit >/dev/null
   if said=$(cd "$project" && ctest --preset "$preset" 2>&1); then
     echo "$said"; echo "test-consumers: the new script's tests ($preset) passed without its golden trace"; exit 1
   fi
   local update="cmake --build $project/build/$preset --target my_script.update-traces"
   tr -s ' \n' '  ' <<<"$said" | grep -qF "first.trace does not exist yet" && tr -s ' \n' '  ' <<<"$said" | grep -qF "$update" ||
     { echo "$said"; echo "test-consumers: the new script's first test run ($preset) does not name: $update"; exit 1; }
+  [ "$preset" = native ] || windows_runs "$project/build/$preset" "the new script's golden trace and tests ($preset)" ||
+    return 0
   (cd "$project" && cmake --build "build/$preset" --target my_script.update-traces >/dev/null)
   grep -qxF -- "-> IW 6 'Hello' 1 0" "$project/scenarios/first.trace" ||
     { cat "$project/scenarios/first.trace"; echo "test-consumers: the new script's golden trace ($preset) lacks its IW"; exit 1; }
@@ -276,6 +297,7 @@ new_script msvc-abi
 mkdir -p "$work/new-pristine"
 (cd "$work/new-pristine" && "$work/prefix-native/bin/zorv-host" new my_script >/dev/null)
 for target in mingw-i686 msvc-abi; do
+  windows_runs "$work/new-mingw-i686/my_script/build/mingw-i686" "$target's zorv-host.exe new" || continue
   mkdir -p "$work/new-exe-$target"
   (cd "$work/new-exe-$target" && "$work/new-mingw-i686/my_script/build/mingw-i686/wine-run.sh" \
      "$work/prefix-$target/bin/zorv-host.exe" new my_script >/dev/null) ||
@@ -299,10 +321,22 @@ mv "$readme/block2" "$readme/my_panel.cpp"
 commands() { sed -e "s|~/|$work/home/|g" "$readme/$1"; }
 (cd "$root" && commands block0 | bash -e)
 for block in block3 block4 block5; do
-  played=$(cd "$readme" && rm -rf build && commands "$block" | bash -e 2>&1) ||
-    { echo "$played"; echo "test-consumers: README's $block failed"; exit 1; }
+  # (Where Wine cannot run here, a Windows block builds its module, then its first
+  # wine-run.sh stops it, saying why.)
+  if ! played=$(cd "$readme" && rm -rf build && commands "$block" | bash -e 2>&1); then
+    if [ "$block" != block4 ] && ! windows_runs "$readme/build" "README's $block, played under Wine"; then
+      continue
+    fi
+    echo "$played"; echo "test-consumers: README's $block failed"; exit 1
+  fi
   echo "$played"
   grep -q "^-> IW 6 'hi' 1 0$" <<<"$played" ||
     { echo "test-consumers: README's script did not write to device 6 in $block"; exit 1; }
 done
-echo "=== consumers: all passed"
+printf '%s\n' "$wine_reason" "${not_run[@]}" >"$work/not-run.txt"
+if [ ${#not_run[@]} -eq 0 ]; then
+  echo "=== consumers: all passed"
+else
+  what=$(printf '%s, ' "${not_run[@]}")
+  echo "=== consumers: all passed; not run, as this machine cannot run 32-bit programs ($wine_reason): ${what%, }"
+fi
