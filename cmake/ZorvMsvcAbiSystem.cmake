@@ -43,8 +43,15 @@ set(CMAKE_OBJDUMP i686-w64-mingw32-objdump)
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 # No runtime library flags: the runtime support is the runtime layer's.
 set(CMAKE_MSVC_RUNTIME_LIBRARY "")
-set(CMAKE_C_STANDARD_LIBRARIES "${ZORV_WINE_LIBRARIES}/libucrtbase.a ${ZORV_WINE_LIBRARIES}/libkernel32.a")
-set(CMAKE_CXX_STANDARD_LIBRARIES "${CMAKE_C_STANDARD_LIBRARIES}")
+# The libraries every target links: the C runtime and kernel32 of Wine's import
+# libraries, in place of CMake's list for the platform. Cache entries, set over any
+# earlier one (a build folder made before keeps CMake's list there), which CMake's own
+# then leaves alone; a plain variable would be dropped under the policies of a project
+# whose cmake_minimum_required is below 3.21 (CMP0126).
+set(CMAKE_C_STANDARD_LIBRARIES "${ZORV_WINE_LIBRARIES}/libucrtbase.a ${ZORV_WINE_LIBRARIES}/libkernel32.a"
+    CACHE STRING "The libraries that every C target links" FORCE)
+set(CMAKE_CXX_STANDARD_LIBRARIES "${CMAKE_C_STANDARD_LIBRARIES}"
+    CACHE STRING "The libraries that every C++ target links" FORCE)
 
 # zorv_msvc_abi_flags(<include option> <define option> <out-var>): the system header
 # folders and the definitions above as one command line, each folder after

@@ -25,9 +25,10 @@
 #               passes its tests with each installed SDK through its own presets (its
 #               first test run asking for the golden trace, the update target making it);
 #               each Windows SDK's zorv-host.exe writes the same files under Wine
-# and, last, the script of README's "Write your own script", built and played by its
-# own commands: for the real host against the installed msvc SDK, for the desk against
-# the native one, and for hosts built with GCC against the mingw one.
+# then the script of README's "Write your own script", built and played by its own
+# commands: for the real host against the installed msvc SDK, for the desk against the
+# native one, and for hosts built with GCC against the mingw one; and, last, the same
+# script in a project whose cmake_minimum_required is 3.5, with every SDK.
 # Everything happens under build/consumers, made anew on every run.
 # On a machine that cannot run 32-bit programs, the Windows consumers are configured
 # and built and their images checked all the same; their tests under Wine are skipped
@@ -333,6 +334,19 @@ for block in block3 block4 block5; do
   grep -q "^-> IW 6 'hi' 1 0$" <<<"$played" ||
     { echo "test-consumers: README's script did not write to device 6 in $block"; exit 1; }
 done
+echo "=== consumers: the oldest cmake_minimum_required"
+# README's script in a project that asks for CMake 3.5's policies, with each SDK and
+# toolchain: the toolchains keep their settings under those policies too.
+oldest=$work/oldest-cmake
+mkdir -p "$oldest"
+cp "$readme/my_panel.cpp" "$oldest/"
+sed '1s/.*/cmake_minimum_required(VERSION 3.5)/' "$readme/CMakeLists.txt" >"$oldest/CMakeLists.txt"
+grep -qxF 'cmake_minimum_required(VERSION 3.5)' "$oldest/CMakeLists.txt" ||
+  { echo "test-consumers: README's CMakeLists.txt does not begin with cmake_minimum_required"; exit 1; }
+consumer "$oldest" "$work/oldest-cmake-native" "$work/prefix-native" native
+for kind in msvc clang-cl; do consumer "$oldest" "$work/oldest-cmake-$kind" "$work/prefix-msvc-abi" $kind; done
+consumer "$oldest" "$work/oldest-cmake-mingw" "$work/prefix-mingw-i686" mingw
+
 printf '%s\n' "$wine_reason" "${not_run[@]}" >"$work/not-run.txt"
 if [ ${#not_run[@]} -eq 0 ]; then
   echo "=== consumers: all passed"
