@@ -125,8 +125,10 @@ public:
     // [builder] XI 'PANEL' 'FILTER'. The identifiers the host answered, comma-separated, in its
     // order; empty without a host or without a reply.
     zorv_stringlist listControls(const zorv_string& panel, const zorv_string& filter);
-    // Fills %1 to %9 of `format` with the arguments in one pass (an argument holding a
-    // marker keeps it) and writes the result to the debugger output, with no line end.
+    // Applies the string library's arg to a copy of `format` nine times, with the
+    // arguments in order, so that a1 fills %1, a2 %2 and so on to %9, and writes the
+    // result to the debugger output, with no line end. (Each arg works on the previous
+    // result, so a marker inside an argument may be filled by a later one.)
     // Calls nothing of the host; callable from anywhere a builder is.
     // Arguments a call does not use may be left out (they are empty).
     void debugTrace(const zorv_string& format, const zorv_string& a1 = zorv_string(),
@@ -167,9 +169,9 @@ private:
     void sendAS();
     // Sends `command` and returns the host's reply (null without a host).
     char* send(const char* command);
-    // The host's reply to XI 'PANEL' 'FILTER', copied and handed back; empty without a
-    // host or a reply.
-    zorv_string controlsText(const zorv_string& panel, const zorv_string& filter);
+    // Sends XI 'PANEL' 'FILTER' and returns the host's reply, for the caller to hand
+    // back; null without a host or a reply.
+    char* sendXI(const zorv_string& panel, const zorv_string& filter);
     void sendRange(const char* mnemonic, int device, int first, int last, bool add);
     // What textGet does with the host's reply to its TG (null: none): `out` gets the
     // value, and the reply is handed back.
