@@ -1,5 +1,5 @@
 # cmake -DTOOL=<objdump, dumpbin or nm> -DMODULE=<file> -DEXPECTED=<name> -P check_exports.cmake
-# Fails unless the module exports exactly the one name EXPECTED.
+# Fails unless the module exports exactly the names EXPECTED (a list, in any order).
 execute_process(COMMAND ${TOOL} ${ARGS} ${MODULE} OUTPUT_VARIABLE listing RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "${TOOL} could not read ${MODULE}")
@@ -21,7 +21,10 @@ else()
     list(APPEND rows ${name})
   endforeach()
 endif()
-if(NOT rows STREQUAL EXPECTED)
+list(SORT rows)
+set(expected ${EXPECTED})
+list(SORT expected)
+if(NOT rows STREQUAL expected)
   message(FATAL_ERROR "${MODULE} exports [${rows}], expected exactly [${EXPECTED}]")
 endif()
 message(STATUS "${MODULE} exports exactly ${EXPECTED}")
