@@ -6,8 +6,8 @@ if(failed)
 endif()
 if(listing MATCHES "Ordinal/Name Pointer\\] Table\n(([ \t]+\\[[ 0-9]+\\] [^\n]*\n)*)")
   # PE: the rows of objdump -p's name pointer table.
-  string(REGEX MATCHALL "\\] [^\n]+" rows "${CMAKE_MATCH_1}")
-  list(TRANSFORM rows REPLACE "^\\] " "")
+  string(REGEX REPLACE "[ \t]+\\[[ 0-9]+\\] ([^\n]*)\n" "\\1;" rows "${CMAKE_MATCH_1}")
+  string(REGEX REPLACE ";$" "" rows "${rows}")
 elseif(listing MATCHES "ordinal +hint +RVA +name\r?\n\r?\n(([ \t]+[0-9]+ +[0-9A-Fa-f]+ +[0-9A-Fa-f]+ [^\r\n]*\r?\n)*)")
   # PE, read by dumpbin /exports: "ORDINAL HINT RVA NAME" rows.
   string(REGEX MATCHALL "[0-9A-Fa-f]+ +[0-9A-Fa-f]+ +[0-9A-Fa-f]+ [^\r\n]+" rows "${CMAKE_MATCH_1}")
