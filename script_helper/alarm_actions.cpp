@@ -57,8 +57,8 @@ void zorv_script_helper::alarmActionAll(const zorv_string& action) {
     const composed_command valueHead("TP '", valueProperty, "=", level == kAcknowledgeLevel ? acknowledged : levelText,
                                      "' '", panel, "' '");
     const auto headOf = [](const composed_command& command) { return text_piece(command.c_str(), command.length()); };
-    zorv_string control;  // one string for every control's identifier
-    zorv_string current;  // and one for its value
+    const text_piece valueName(valueProperty);
+    zorv_string current;  // one string for every control's value
     zorv_pieces::walker identifiers(controls.text(), controls.length(), ',');
     for (zorv_pieces::piece identifier; identifiers.next(identifier);) {
         const text_piece id(identifier.data, identifier.length);
@@ -66,9 +66,8 @@ void zorv_script_helper::alarmActionAll(const zorv_string& action) {
         if (level == kAcknowledgeLevel) {
             // The identifier ends where its comma was: the copy is the module's own.
             controls.text()[identifier.data - controls.text() + identifier.length] = '\0';
-            control = identifier.data;
-            takeTextReply(send(composed_command(headOf(askHead), id, headOf(askTail)).c_str()), valueProperty, panel,
-                          control, current);
+            takeTextReply(send(composed_command(headOf(askHead), id, headOf(askTail)).c_str()), valueProperty,
+                          valueName.data, valueName.length, panel, identifier.data, current);
             if (!acknowledgementKeeps(current.toInt())) send(composed_command(headOf(valueHead), id, "'").c_str());
         } else if (level != kNoLevel) {
             send(composed_command(headOf(valueHead), id, "'").c_str());

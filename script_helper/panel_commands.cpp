@@ -47,12 +47,20 @@ inline void clearText(zorv_string& out) { out = ""; }
 text_get_command::text_get_command(const zorv_string& property, const zorv_string& panel, const zorv_string& control)
     : property_(property), panel_(panel), control_(control), text_() {
     text_ = composed_command("TG '", panel, "' '", control, "' '", property, "'").c_str();
+    propertyChars_ = property_;
+    propertyLength_ = property_.length();
+    controlChars_ = control_;
+    textChars_ = text_;
 }
 
 text_put_command::text_put_command(const zorv_string& property, const zorv_string& panel, const zorv_string& control)
     : head_(), tail_() {
     head_ = composed_command("TP '", property, "=").c_str();
     tail_ = composed_command("' '", panel, "' '", control, "'").c_str();
+    headChars_ = head_;
+    headLength_ = head_.length();
+    tailChars_ = tail_;
+    tailLength_ = tail_.length();
 }
 
 void zorv_script_helper::textGet(const zorv_string& property, const zorv_string& panel, const zorv_string& control,
@@ -61,8 +69,9 @@ void zorv_script_helper::textGet(const zorv_string& property, const zorv_string&
         clearText(out);
         return;
     }
-    char* const reply = send(composed_command("TG '", panel, "' '", control, "' '", property, "'").c_str());
-    takeTextReply(reply, property, panel, control, out);
+    const text_piece name(property);
+    char* const reply = send(composed_command("TG '", panel, "' '", control, "' '", name, "'").c_str());
+    takeTextReply(reply, property, name.data, name.length, panel, control, out);
 }
 
 void zorv_script_helper::textGet(const text_get_command& command, zorv_string& out) {
@@ -70,28 +79,33 @@ void zorv_script_helper::textGet(const text_get_command& command, zorv_string& o
         clearText(out);
         return;
     }
-    takeTextReply(send(command.text()), command.property(), command.panel(), command.control(), out);
+    takeTextReply(send(command.textChars_), command.property_, command.propertyChars_, command.propertyLength_,
+                  command.panel_, command.controlChars_, out);
 }
 
 void zorv_script_helper::textPut(const text_put_command& command, const zorv_string& value) {
     if (!host) return;
-    send(composed_command(command.head(), value, command.tail()).c_str());
+    send(composed_command(text_piece(command.headChars_, command.headLength_), value,
+                          text_piece(command.tailChars_, command.tailLength_))
+             .c_str());
 }
 
-void zorv_script_helper::takeTextReply(char* reply, const zorv_string& property, const zorv_string& panel,
-                                       const zorv_string& control, zorv_string& out) {
+void zorv_script_helper::takeTextReply(char* reply, const zorv_string& property, const char* propertyChars,
+                                       unsigned int propertyLength, const zorv_string& panel, const char* control,
+                                       zorv_string& out) {
     if (!reply) {
         clearText(out);
         return;
     }
     reply_guard guard(host, reply);
-    if (property == "all") {
+    // The property equals "all" when its characters are those three.
+    if (propertyLength == 3 && std::memcmp(propertyChars, "all", 3) == 0) {
         out = reply;
         return;
     }
     // The reply is "NAME=VALUE": the name is compared where it stands, and only the
     // value is copied, by the library's assignment into out's own room when it fits.
-    if (const char* const value = valueBehindName(reply, property, property.length())) {
+    if (const char* const value = valueBehindName(reply, propertyChars, propertyLength)) {
         out = value;
         return;
     }
@@ -101,10 +115,11 @@ void zorv_script_helper::takeTextReply(char* reply, const zorv_string& property,
     zorv_string returnedName;
     zorv_string returnedValue;
     whole.split('=', returnedName, returnedValue);
+    const zorv_string controlText(control);
     const zorv_string none;
     debugTrace("textGet: value returned \"%1\" was not the value requested \"%2\" "
                "(value returned was \"%3\" from control \"%4\", on panel \"%5\")",
-               returnedName, property, whole, control, panel, none, none, none, none);
+               returnedName, property, whole, controlText, panel, none, none, none, none);
     clearText(out);
 }
 

@@ -9,7 +9,9 @@
 
 #include "script.h"
 
-#if !defined(IMPORTS_MORE_LEAKS)
+#if defined(IMPORTS_MORE_LEAKS)
+zorv_string* forgotten = nullptr;
+#else
 ZORV_STRING_API void zorv_string_set_allocator(void* (*allocate)(std::size_t), void (*release)(void*)) noexcept;
 #endif
 
@@ -17,8 +19,7 @@ class reaching_script : public quiet_script {
 public:
     reaching_script(zorv_client_callback* hostCallback, const char* path) : quiet_script(hostCallback, path) {
 #if defined(IMPORTS_MORE_LEAKS)
-        static zorv_string* const forgotten = new zorv_string("never destroyed");
-        static_cast<void>(forgotten);
+        if (!forgotten) forgotten = new zorv_string("never destroyed");
 #else
         zorv_string_set_allocator(nullptr, nullptr);  // the default pair: changes nothing here
 #endif
