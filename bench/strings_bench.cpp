@@ -45,12 +45,9 @@ void BM_Arg1_StdString(benchmark::State& state) {
 }
 void BM_Arg9_Ours(benchmark::State& state) {
     const zorv_string format(kNineMarkers), a("alpha"), b("beta"), c("gamma");
-    const zorv_string* values[] = {&a, &b, &c, &a, &b, &c, &a, &b, &c};
     // Nine calls, each on the previous result, as debugTrace makes them.
     measure(state, [&] {
-        zorv_string out(format);
-        for (const zorv_string* value : values) out = out.arg(*value);
-        benchmark::DoNotOptimize(out);
+        benchmark::DoNotOptimize(format.arg(a).arg(b).arg(c).arg(a).arg(b).arg(c).arg(a).arg(b).arg(c));
     });
 }
 void BM_Arg9_StdString(benchmark::State& state) {

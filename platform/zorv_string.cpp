@@ -28,20 +28,6 @@ bool isMarker(const char* position, const char* end) noexcept {
     return position[0] == '%' && position + 1 < end && position[1] >= '1' && position[1] <= '9';
 }
 
-// The position of the lowest-numbered marker of the `length` bytes at `text`, and its
-// digit; null when there is none.
-const char* lowestMarker(const char* text, unsigned int length, char& digit) noexcept {
-    const char* const end = text + length;
-    const char* found = nullptr;
-    for (const char* p = text; (p = static_cast<const char*>(std::memchr(p, '%', end - p))); ++p) {
-        if (isMarker(p, end) && (!found || p[1] < digit)) {
-            found = p;
-            digit = p[1];
-        }
-    }
-    return found;
-}
-
 // The first marker "%DIGIT" at or after `from`, or null.
 const char* nextMarker(const char* from, const char* end, char digit) noexcept {
     for (const char* p = from; p < end && (p = static_cast<const char*>(std::memchr(p, '%', end - p))); ++p) {
@@ -160,20 +146,24 @@ zorv_string::operator int() const { return toInt(); }
 
 zorv_string zorv_string::arg(const zorv_string& value) const {
     // Every occurrence of the lowest-numbered marker becomes the value; the inserted
-    // text is not scanned again by this call. The result is sized once.
-    zorv_string result;
-    char digit = 0;
+    // text is not scanned again by this call. One scan finds the lowest marker and
+    // counts it, the second builds the result, sized once.
     const char* const end = data_ + length_;
-    if (!lowestMarker(data_, length_, digit)) {
+    char digit = '9' + 1;
+    unsigned int occurrences = 0;
+    for (const char* p = data_; (p = static_cast<const char*>(std::memchr(p, '%', end - p))); ++p) {
+        if (!isMarker(p, end) || p[1] > digit) continue;
+        occurrences = p[1] == digit ? occurrences + 1 : 1;
+        digit = p[1];
+    }
+    zorv_string result;
+    if (occurrences == 0) {
         internals::assign(result, data_, length_);
         return result;
     }
     // Exact modulo 2^64 (a value shorter than its marker adds a wrapped-round negative),
     // and the true total is below 2^63.
-    unsigned long long total = length_;
-    for (const char* p = nextMarker(data_, end, digit); p; p = nextMarker(p + 2, end, digit)) {
-        total += value.length_ - 2ull;
-    }
+    const unsigned long long total = length_ + occurrences * (static_cast<unsigned long long>(value.length_) - 2);
     internals::reserve(result, zorv_length::checked(total));
     const char* copiedUpTo = data_;
     for (const char* p = nextMarker(data_, end, digit); p; p = nextMarker(p + 2, end, digit)) {

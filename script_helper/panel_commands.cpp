@@ -142,9 +142,8 @@ void zorv_script_helper::debugTrace(const zorv_string& format, const zorv_string
                                     const zorv_string& a3, const zorv_string& a4, const zorv_string& a5,
                                     const zorv_string& a6, const zorv_string& a7, const zorv_string& a8,
                                     const zorv_string& a9) {
-    // arg fills the lowest marker left, so the nine calls fill %1 to %9 in turn.
-    zorv_string message(format);
-    const zorv_string* const values[] = {&a1, &a2, &a3, &a4, &a5, &a6, &a7, &a8, &a9};
-    for (const zorv_string* value : values) message = message.arg(*value);
+    // arg fills the lowest marker left, so the nine calls fill %1 to %9 in turn, each on
+    // a copy of the one before (the first on a copy of the format).
+    const zorv_string message = format.arg(a1).arg(a2).arg(a3).arg(a4).arg(a5).arg(a6).arg(a7).arg(a8).arg(a9);
     zorv_debug_output(message);
 }
