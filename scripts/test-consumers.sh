@@ -286,7 +286,7 @@ new_script() {
       { cat "$work/new-$preset.configure.log"; echo "test-consumers: msvc-abi's configure does not say why there are no unit tests"; exit 1; }
   else
     said=$(ctest --test-dir "$project/build/$preset" -N)
-    grep -qF "Test #4: my_script_tests" <<<"$said" ||
+    grep -qE "Test +#[0-9]+: my_script_tests" <<<"$said" ||
       { echo "test-consumers: the new script ($preset) has no unit tests"; exit 1; }
   fi
   echo "new script ($preset): built, its golden trace made by my_script.update-traces, every test passed"
