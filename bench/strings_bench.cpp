@@ -45,8 +45,10 @@ void BM_Arg1_StdString(benchmark::State& state) {
 }
 void BM_Arg9_Ours(benchmark::State& state) {
     const zorv_string format(kNineMarkers), a("alpha"), b("beta"), c("gamma");
-    const zorv_string* values[] = {&a, &b, &c, &a, &b, &c, &a, &b, &c};
-    measure(state, [&] { benchmark::DoNotOptimize(format.args(values, 9)); });
+    // Nine calls, each on the previous result, as debugTrace makes them.
+    measure(state, [&] {
+        benchmark::DoNotOptimize(format.arg(a).arg(b).arg(c).arg(a).arg(b).arg(c).arg(a).arg(b).arg(c));
+    });
 }
 void BM_Arg9_StdString(benchmark::State& state) {
     const std::string format(kNineMarkers);

@@ -109,6 +109,8 @@ set(package_files
   ${CMAKE_CURRENT_LIST_DIR}/ZorvWine.cmake
   ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh.in
   ${CMAKE_CURRENT_LIST_DIR}/check_exports.cmake
+  ${CMAKE_CURRENT_LIST_DIR}/check_string_imports.cmake
+  ${CMAKE_CURRENT_LIST_DIR}/ZorvStringContract.cmake
   ${CMAKE_CURRENT_LIST_DIR}/play_scenario.cmake
   ${CMAKE_CURRENT_LIST_DIR}/zorv_module_version.rc.in
   ${CMAKE_CURRENT_LIST_DIR}/zorv_mingw_no_tls.cpp)

@@ -26,6 +26,9 @@
 #
 # Tests, for CTest (under the cross-compiling emulator when cross-compiling):
 #   <target>.exports       the module exports exactly load_zorv_client_script
+#   <target>.string_imports  the module imports of the string library only the
+#                          operations its platform's library promises (README lists
+#                          them); an import beyond them is named, with the consequence
 #   <target>.check         zorv-host check passes on the module, driven also by the
 #                          scenarios' presses, parent commands and texts and by the panels
 #   <target>.run.<name>    each scenario's trace equals its golden trace; while the
@@ -190,6 +193,24 @@ function(_zorv_module_tests target export)
   add_test(NAME ${target}.exports
            COMMAND ${CMAKE_COMMAND} -DTOOL=${tool} "-DARGS=${listing}" -DMODULE=$<TARGET_FILE:${target}>
                    -DEXPECTED=${export} -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/check_exports.cmake)
+  # The string library's operations that the module imports, with the names of any
+  # refused one made readable by the demangler of the module's ABI, when there is one.
+  if(WIN32)
+    set(imports_kind PE)
+    set(imports_tool ${tool})
+  else()
+    set(imports_kind ELF)
+    set(imports_tool ${CMAKE_NM})
+  endif()
+  if(MSVC OR ZORV_MSVC_ABI)
+    find_program(ZORV_DEMANGLER NAMES llvm-undname llvm-undname-14 undname)
+  else()
+    find_program(ZORV_DEMANGLER NAMES c++filt llvm-cxxfilt)
+  endif()
+  add_test(NAME ${target}.string_imports
+           COMMAND ${CMAKE_COMMAND} -DTOOL=${imports_tool} -DKIND=${imports_kind} -DMODULE=$<TARGET_FILE:${target}>
+                   $<$<BOOL:${ZORV_DEMANGLER}>:-DDEMANGLER=${ZORV_DEMANGLER}>
+                   -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/check_string_imports.cmake)
 
   # Each scenario with its golden trace: two lists of the same length.
   _zorv_module_files(${target} scenario played ${arg_SCENARIOS})

@@ -1,13 +1,13 @@
 # cmake -DTOOL=<objdump, dumpbin or nm> -DMODULE=<file> -DEXPECTED=<name> -P check_exports.cmake
-# Fails unless the module exports exactly the one name EXPECTED.
+# Fails unless the module exports exactly the names EXPECTED (a list, in any order).
 execute_process(COMMAND ${TOOL} ${ARGS} ${MODULE} OUTPUT_VARIABLE listing RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "${TOOL} could not read ${MODULE}")
 endif()
 if(listing MATCHES "Ordinal/Name Pointer\\] Table\n(([ \t]+\\[[ 0-9]+\\] [^\n]*\n)*)")
   # PE: the rows of objdump -p's name pointer table.
-  string(REGEX MATCHALL "\\] [^\n]+" rows "${CMAKE_MATCH_1}")
-  list(TRANSFORM rows REPLACE "^\\] " "")
+  string(REGEX REPLACE "[ \t]+\\[[ 0-9]+\\] ([^\n]*)\n" "\\1;" rows "${CMAKE_MATCH_1}")
+  string(REGEX REPLACE ";$" "" rows "${rows}")
 elseif(listing MATCHES "ordinal +hint +RVA +name\r?\n\r?\n(([ \t]+[0-9]+ +[0-9A-Fa-f]+ +[0-9A-Fa-f]+ [^\r\n]*\r?\n)*)")
   # PE, read by dumpbin /exports: "ORDINAL HINT RVA NAME" rows.
   string(REGEX MATCHALL "[0-9A-Fa-f]+ +[0-9A-Fa-f]+ +[0-9A-Fa-f]+ [^\r\n]+" rows "${CMAKE_MATCH_1}")
@@ -21,7 +21,10 @@ else()
     list(APPEND rows ${name})
   endforeach()
 endif()
-if(NOT rows STREQUAL EXPECTED)
+list(SORT rows)
+set(expected ${EXPECTED})
+list(SORT expected)
+if(NOT rows STREQUAL expected)
   message(FATAL_ERROR "${MODULE} exports [${rows}], expected exactly [${EXPECTED}]")
 endif()
 message(STATUS "${MODULE} exports exactly ${EXPECTED}")

@@ -1,4 +1,4 @@
-// The string library's arg, args, split, list constructor and toInt against simple
+// The string library's arg (in successive calls), split, list constructor and toInt against simple
 // reference models over std::string. The input is split at NUL bytes into a text and
 // up to three arguments.
 #include <cstddef>
@@ -16,7 +16,7 @@ void require(bool condition) {
     if (!condition) std::abort();
 }
 
-std::string str(const zorv_string& text) { return std::string(text.c_str(), text.length()); }
+std::string str(const zorv_string& text) { return std::string(static_cast<const char*>(text), text.length()); }
 
 bool isMarkerAt(const std::string& text, std::size_t i) {
     return text[i] == '%' && i + 1 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9';
@@ -85,13 +85,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(str(subject) == text);
 
     std::vector<zorv_string> values;
-    std::vector<const zorv_string*> pointers;
     for (std::size_t k = 1; k < fields.size(); ++k) values.emplace_back(fields[k].c_str());
-    for (const zorv_string& value : values) pointers.push_back(&value);
-    const std::vector<std::string> expectedValues(fields.begin() + 1, fields.end());
-    require(str(subject.args(pointers.data(), static_cast<unsigned>(pointers.size()))) ==
-            referenceArgs(text, expectedValues));
-    if (!values.empty()) require(str(subject.arg(values[0])) == referenceArgs(text, {expectedValues[0]}));
+    // Successive calls, each on the previous result, as debugTrace makes them.
+    zorv_string filled(subject);
+    std::string expected = text;
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        filled = filled.arg(values[k]);
+        expected = referenceArgs(expected, {fields[k + 1]});
+        require(str(filled) == expected);
+    }
 
     zorv_string before("x"), after("y");
     const int position = subject.split('=', before, after);
@@ -102,9 +104,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const zorv_stringlist list(subject, ',');
     const std::vector<std::string> pieces = referenceList(text, ',');
-    require(list.count() == pieces.size());
     std::size_t k = 0;
-    for (zorv_stringlistIterator it = list.begin(); it != list.end(); ++it) require(str(*it) == pieces[k++]);
+    for (zorv_stringlistIterator it = list.begin(); it != list.end(); ++it) {
+        require(k < pieces.size() && str(*it) == pieces[k]);
+        ++k;
+    }
+    require(k == pieces.size());
 
     require(subject.toInt() == referenceToInt(text));
     require((subject == subject.toInt()) == (std::to_string(subject.toInt()) == text));

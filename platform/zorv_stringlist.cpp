@@ -4,6 +4,9 @@
 
 #include "comma_pieces.h"
 #include "zorv_string_allocator.h"
+#include "zorv_string_internals.h"
+
+using internals = zorv_string_internals;
 
 namespace {
 
@@ -20,10 +23,21 @@ void destroyElements(zorv_string* elements, unsigned int count) noexcept {
 
 }  // namespace
 
-zorv_stringlist::zorv_stringlist() noexcept : elements_(nullptr), count_(0) {}
+bool zorv_stringlistIterator::operator!=(const zorv_stringlistIterator& other) const {
+    return element_ != other.element_;
+}
+
+zorv_string& zorv_stringlistIterator::operator*() const { return *element_; }
+
+zorv_stringlistIterator zorv_stringlistIterator::operator++() {
+    ++element_;
+    return *this;
+}
+
+zorv_stringlist::zorv_stringlist() : elements_(nullptr), count_(0) {}
 
 zorv_stringlist::zorv_stringlist(const zorv_string& text, char separator) : zorv_stringlist() {
-    zorv_pieces::walker pieces(text.c_str(), text.length(), separator);
+    zorv_pieces::walker pieces(internals::data(text), internals::length(text), separator);
     const unsigned int pieceCount = pieces.count();
     if (pieceCount == 0) return;
 
@@ -31,7 +45,7 @@ zorv_stringlist::zorv_stringlist(const zorv_string& text, char separator) : zorv
     unsigned int built = 0;
     try {
         for (zorv_pieces::piece piece; pieces.next(piece);) {
-            new (elements + built) zorv_string(piece.data, piece.length);
+            internals::construct(elements + built, piece.data, piece.length);
             ++built;
         }
     } catch (...) {
@@ -56,34 +70,10 @@ zorv_stringlist::zorv_stringlist(const zorv_stringlist& other) : zorv_stringlist
     count_ = other.count_;
 }
 
-zorv_stringlist::zorv_stringlist(zorv_stringlist&& other) noexcept : elements_(other.elements_), count_(other.count_) {
-    other.elements_ = nullptr;
-    other.count_ = 0;
-}
-
-zorv_stringlist::~zorv_stringlist() { release(); }
-
-zorv_stringlist& zorv_stringlist::operator=(const zorv_stringlist& other) {
-    if (this != &other) {
-        zorv_stringlist copy(other);
-        *this = static_cast<zorv_stringlist&&>(copy);
-    }
-    return *this;
-}
-
-zorv_stringlist& zorv_stringlist::operator=(zorv_stringlist&& other) noexcept {
-    if (this != &other) {
-        release();
-        elements_ = other.elements_;
-        count_ = other.count_;
-        other.elements_ = nullptr;
-        other.count_ = 0;
-    }
-    return *this;
-}
-
-void zorv_stringlist::release() noexcept {
+zorv_stringlist::~zorv_stringlist() {
     if (elements_) destroyElements(elements_, count_);
-    elements_ = nullptr;
-    count_ = 0;
 }
+
+const zorv_stringlistIterator zorv_stringlist::begin() const { return internals::iteratorAt(elements_); }
+
+const zorv_stringlistIterator zorv_stringlist::end() const { return internals::iteratorAt(elements_ + count_); }

@@ -4,8 +4,8 @@
 
 #include "command_text.h"
 #include "comma_pieces.h"
-#include "decimal_format.h"
-#include "zorv_string_access.h"
+#include "reply_copy.h"
+#include "reply_guard.h"
 
 namespace {
 
@@ -38,10 +38,13 @@ void zorv_script_helper::alarmActionAll(const zorv_string& action) {
     }
 
     const zorv_string panel(1, 0, 0, 10);
-    // The identifiers are read where they stand in one copy of XI's reply, by the walk
-    // zorv_stringlist splits with, so as listControls would split it (empty pieces
-    // included; none for an empty reply).
-    const zorv_string controls = controlsText(panel, "alm_");
+    // The identifiers are read where they stand in the module's own copy of XI's reply,
+    // by the walk zorv_stringlist splits with, so as listControls would split it (empty
+    // pieces included; none for an empty reply).
+    char* const reply = sendXI(panel, "alm_");
+    reply_guard guard(host, reply);
+    reply_copy controls(reply);
+    guard.handBack();
     const zorv_string valueProperty("value");
     const zorv_string acknowledged(kAcknowledgeLevel, 0, 0, 10);
     const zorv_string levelText(level, 0, 0, 10);
@@ -54,20 +57,18 @@ void zorv_script_helper::alarmActionAll(const zorv_string& action) {
     const composed_command valueHead("TP '", valueProperty, "=", level == kAcknowledgeLevel ? acknowledged : levelText,
                                      "' '", panel, "' '");
     const auto headOf = [](const composed_command& command) { return text_piece(command.c_str(), command.length()); };
-    zorv_string control;  // one buffer for every control's identifier
-    zorv_string current;  // and one for its value
-    zorv_pieces::walker identifiers(controls.c_str(), controls.length(), ',');
+    const text_piece valueName(valueProperty);
+    zorv_string current;  // one string for every control's value
+    zorv_pieces::walker identifiers(controls.text(), controls.length(), ',');
     for (zorv_pieces::piece identifier; identifiers.next(identifier);) {
         const text_piece id(identifier.data, identifier.length);
-        zorv_string_access::store(control, identifier.data, identifier.length);
         send(composed_command(headOf(alarmHead), id, "'").c_str());
         if (level == kAcknowledgeLevel) {
-            takeTextReply(send(composed_command(headOf(askHead), id, headOf(askTail)).c_str()), valueProperty, panel,
-                          control, current);
-            const char* stop = nullptr;
-            int value = zorv_format::parseInt(current.c_str(), stop);
-            if (stop != current.c_str() + current.length()) value = 0;  // as current.toInt() reads it
-            if (!acknowledgementKeeps(value)) send(composed_command(headOf(valueHead), id, "'").c_str());
+            // The identifier ends where its comma was: the copy is the module's own.
+            controls.text()[identifier.data - controls.text() + identifier.length] = '\0';
+            takeTextReply(send(composed_command(headOf(askHead), id, headOf(askTail)).c_str()), valueProperty,
+                          valueName.data, valueName.length, panel, identifier.data, current);
+            if (!acknowledgementKeeps(current.toInt())) send(composed_command(headOf(valueHead), id, "'").c_str());
         } else if (level != kNoLevel) {
             send(composed_command(headOf(valueHead), id, "'").c_str());
         }

@@ -3,8 +3,9 @@
 // (operator new[]), freed with the command. Pieces are literals, zorv_strings and
 // text_pieces; none is owned, and each need only outlive the construction. The composed
 // text is valid while the composed_command lives. Literals are copied with their
-// length known at compile time, so the command's fixed parts cost no length checks;
-// other pieces are moved without a library call when short.
+// length known at compile time, so the command's fixed parts cost no length checks; a
+// zorv_string piece is read through the string library's operator const char* and
+// length(), once each, and its bytes are then moved by the module's own code.
 #pragma once
 
 #include <cstring>
@@ -15,7 +16,7 @@
 #include "text_length.h"
 
 struct text_piece {
-    text_piece(const zorv_string& text) noexcept : data(text.c_str()), length(text.length()) {}  // NOLINT
+    text_piece(const zorv_string& text) : data(text), length(text.length()) {}  // NOLINT
     text_piece(const char* text, unsigned int textLength) noexcept : data(text), length(textLength) {}
 
     const char* data;
@@ -34,16 +35,20 @@ template <unsigned int N>
 constexpr unsigned int lengthOf(const char (&)[N]) noexcept {
     return N - 1;
 }
-inline unsigned int lengthOf(const zorv_string& text) noexcept { return text.length(); }
 inline unsigned int lengthOf(const text_piece& piece) noexcept { return piece.length; }
+
+// Each piece as it is composed: a literal as it stands, a zorv_string read once.
+template <unsigned int N>
+constexpr const char (&measured(const char (&literal)[N]) noexcept)[N] {
+    return literal;
+}
+inline text_piece measured(const zorv_string& text) { return text_piece(text); }
+inline const text_piece& measured(const text_piece& piece) noexcept { return piece; }
 
 template <unsigned int N>
 inline char* put(char* cursor, const char (&literal)[N]) noexcept {
     std::memcpy(cursor, literal, N - 1);
     return cursor + (N - 1);
-}
-inline char* put(char* cursor, const zorv_string& text) noexcept {
-    return putPiece(cursor, text.c_str(), text.length());
 }
 inline char* put(char* cursor, const text_piece& piece) noexcept { return putPiece(cursor, piece.data, piece.length); }
 
@@ -59,13 +64,7 @@ public:
     // NUL would not fit an unsigned int; nothing is kept then.
     template <typename... Pieces>
     explicit composed_command(const Pieces&... pieces) : text_(area_) {
-        using namespace command_text_detail;
-        // A few pieces of at most UINT_MAX bytes each: their sum cannot wrap round here.
-        length_ = zorv_length::checked((0ull + ... + lengthOf(pieces)));
-        if (length_ >= kStackArea) text_ = new char[length_ + 1];
-        char* cursor = text_;
-        ((cursor = put(cursor, pieces)), ...);
-        *cursor = '\0';
+        compose(command_text_detail::measured(pieces)...);
     }
     ~composed_command() {
         if (text_ != area_) delete[] text_;
@@ -77,6 +76,18 @@ public:
     unsigned int length() const noexcept { return length_; }
 
 private:
+    // Literals and text_pieces only.
+    template <typename... Pieces>
+    void compose(const Pieces&... pieces) {
+        using namespace command_text_detail;
+        // A few pieces of at most UINT_MAX bytes each: their sum cannot wrap round here.
+        length_ = zorv_length::checked((0ull + ... + lengthOf(pieces)));
+        if (length_ >= kStackArea) text_ = new char[length_ + 1];
+        char* cursor = text_;
+        ((cursor = put(cursor, pieces)), ...);
+        *cursor = '\0';
+    }
+
     char* text_;
     unsigned int length_;
     char area_[kStackArea];

@@ -45,9 +45,10 @@ void zorv_script_helper::sendIR(int device, int first, int last, bool add) { sen
 void zorv_script_helper::sendIP(int device, int first, int last) { sendRange("IP", device, first, last, false); }
 
 void zorv_script_helper::sendIW(int device, const zorv_string& text, int index, bool flag) {
-    if (text.length() > kLongestQuietIwText) zorv_debug_output("The IW string is too long (max 256 chars)\n");
+    const text_piece written(text);  // its characters and length, read once
+    if (written.length > kLongestQuietIwText) zorv_debug_output("The IW string is too long (max 256 chars)\n");
     if (!host) return;
     const decimal deviceText(device);
     const decimal indexText(index);
-    send(composed_command("IW ", deviceText.piece(), " '", text, "' ", indexText.piece(), flag ? " 1" : " 0").c_str());
+    send(composed_command("IW ", deviceText.piece(), " '", written, "' ", indexText.piece(), flag ? " 1" : " 0").c_str());
 }

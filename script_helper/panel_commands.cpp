@@ -1,15 +1,14 @@
 #include "command_text.h"
 #include "reply_guard.h"
 #include "zorv_debug_output.h"
-#include "zorv_string_access.h"
 #include <zorv/zorv_script_helper.h>
 
 #include <cstring>
 
 bool zorv_script_helper::panelShow(const zorv_string& panel, const zorv_string& file, const zorv_string& extra) {
     if (!host) return true;
-    const bool hasPath = !scriptPath.isEmpty();
-    const bool hasExtra = !extra.isEmpty();
+    const bool hasPath = scriptPath.length() != 0;
+    const bool hasExtra = extra.length() != 0;
     const text_piece none("", 0);
     const composed_command command("PS '", panel, "' '", hasPath ? text_piece(scriptPath) : none,
                                    hasPath ? text_piece("/", 1) : none, file, "'",
@@ -40,31 +39,28 @@ inline const char* valueBehindName(const char* reply, const char* property, unsi
     return behind == '\0' ? reply + length : nullptr;
 }
 
-inline bool isAll(const zorv_string& property) noexcept {
-    const char* const text = property.c_str();
-    return property.length() == 3 && text[0] == 'a' && text[1] == 'l' && text[2] == 'l';
-}
-
-inline void storeText(zorv_string& out, const char* text) {
-    zorv_string_access::store(out, text, static_cast<unsigned int>(std::strlen(text)));
-}
-
-inline void clearText(zorv_string& out) { zorv_string_access::store(out, "", 0); }
+// The library's assignment keeps a text that fits the string's own room there.
+inline void clearText(zorv_string& out) { out = ""; }
 
 }  // namespace
 
 text_get_command::text_get_command(const zorv_string& property, const zorv_string& panel, const zorv_string& control)
     : property_(property), panel_(panel), control_(control), text_() {
-    const composed_command command("TG '", panel, "' '", control, "' '", property, "'");
-    text_ = zorv_string(command.c_str(), command.length());
+    text_ = composed_command("TG '", panel, "' '", control, "' '", property, "'").c_str();
+    propertyChars_ = property_;
+    propertyLength_ = property_.length();
+    controlChars_ = control_;
+    textChars_ = text_;
 }
 
 text_put_command::text_put_command(const zorv_string& property, const zorv_string& panel, const zorv_string& control)
     : head_(), tail_() {
-    const composed_command head("TP '", property, "=");
-    const composed_command tail("' '", panel, "' '", control, "'");
-    head_ = zorv_string(head.c_str(), head.length());
-    tail_ = zorv_string(tail.c_str(), tail.length());
+    head_ = composed_command("TP '", property, "=").c_str();
+    tail_ = composed_command("' '", panel, "' '", control, "'").c_str();
+    headChars_ = head_;
+    headLength_ = head_.length();
+    tailChars_ = tail_;
+    tailLength_ = tail_.length();
 }
 
 void zorv_script_helper::textGet(const zorv_string& property, const zorv_string& panel, const zorv_string& control,
@@ -73,8 +69,9 @@ void zorv_script_helper::textGet(const zorv_string& property, const zorv_string&
         clearText(out);
         return;
     }
-    char* const reply = send(composed_command("TG '", panel, "' '", control, "' '", property, "'").c_str());
-    takeTextReply(reply, property, panel, control, out);
+    const text_piece name(property);
+    char* const reply = send(composed_command("TG '", panel, "' '", control, "' '", name, "'").c_str());
+    takeTextReply(reply, property, name.data, name.length, panel, control, out);
 }
 
 void zorv_script_helper::textGet(const text_get_command& command, zorv_string& out) {
@@ -82,61 +79,71 @@ void zorv_script_helper::textGet(const text_get_command& command, zorv_string& o
         clearText(out);
         return;
     }
-    takeTextReply(send(command.text().c_str()), command.property(), command.panel(), command.control(), out);
+    takeTextReply(send(command.textChars_), command.property_, command.propertyChars_, command.propertyLength_,
+                  command.panel_, command.controlChars_, out);
 }
 
 void zorv_script_helper::textPut(const text_put_command& command, const zorv_string& value) {
     if (!host) return;
-    send(composed_command(command.head(), value, command.tail()).c_str());
+    send(composed_command(text_piece(command.headChars_, command.headLength_), value,
+                          text_piece(command.tailChars_, command.tailLength_))
+             .c_str());
 }
 
-void zorv_script_helper::takeTextReply(char* reply, const zorv_string& property, const zorv_string& panel,
-                                       const zorv_string& control, zorv_string& out) {
+void zorv_script_helper::takeTextReply(char* reply, const zorv_string& property, const char* propertyChars,
+                                       unsigned int propertyLength, const zorv_string& panel, const char* control,
+                                       zorv_string& out) {
     if (!reply) {
         clearText(out);
         return;
     }
     reply_guard guard(host, reply);
-    if (isAll(property)) {
-        storeText(out, reply);
+    // The property equals "all" when its characters are those three.
+    if (propertyLength == 3 && std::memcmp(propertyChars, "all", 3) == 0) {
+        out = reply;
         return;
     }
     // The reply is "NAME=VALUE": the name is compared where it stands, and only the
-    // value is copied, into out's own buffer.
-    if (const char* const value = valueBehindName(reply, property.c_str(), property.length())) {
-        storeText(out, value);
+    // value is copied, by the library's assignment into out's own room when it fits.
+    if (const char* const value = valueBehindName(reply, propertyChars, propertyLength)) {
+        out = value;
         return;
     }
-    const char* const equals = std::strchr(reply, '=');
-    const std::size_t nameLength = equals ? static_cast<std::size_t>(equals - reply) : std::strlen(reply);
-    const zorv_string returnedName(reply, static_cast<unsigned int>(nameLength));
+    // Another property answered: the reply is taken apart as the library splits it.
     const zorv_string whole(reply);
     guard.handBack();
+    zorv_string returnedName;
+    zorv_string returnedValue;
+    whole.split('=', returnedName, returnedValue);
+    const zorv_string controlText(control);
     const zorv_string none;
     debugTrace("textGet: value returned \"%1\" was not the value requested \"%2\" "
                "(value returned was \"%3\" from control \"%4\", on panel \"%5\")",
-               returnedName, property, whole, control, panel, none, none, none, none);
+               returnedName, property, whole, controlText, panel, none, none, none, none);
     clearText(out);
 }
 
 zorv_stringlist zorv_script_helper::listControls(const zorv_string& panel, const zorv_string& filter) {
-    return zorv_stringlist(controlsText(panel, filter), ',');
+    char* const reply = sendXI(panel, filter);
+    if (!reply) return zorv_stringlist();
+    reply_guard guard(host, reply);
+    const zorv_string text(reply);
+    zorv_stringlist controls(text, ',');
+    guard.handBack();
+    return controls;
 }
 
-zorv_string zorv_script_helper::controlsText(const zorv_string& panel, const zorv_string& filter) {
-    if (!host) return zorv_string();
-    char* const reply = send(composed_command("XI '", panel, "' '", filter, "'").c_str());
-    if (!reply) return zorv_string();
-    reply_guard guard(host, reply);
-    zorv_string text(reply);
-    guard.handBack();
-    return text;
+char* zorv_script_helper::sendXI(const zorv_string& panel, const zorv_string& filter) {
+    if (!host) return nullptr;
+    return send(composed_command("XI '", panel, "' '", filter, "'").c_str());
 }
 
 void zorv_script_helper::debugTrace(const zorv_string& format, const zorv_string& a1, const zorv_string& a2,
                                     const zorv_string& a3, const zorv_string& a4, const zorv_string& a5,
                                     const zorv_string& a6, const zorv_string& a7, const zorv_string& a8,
                                     const zorv_string& a9) {
-    const zorv_string* const values[] = {&a1, &a2, &a3, &a4, &a5, &a6, &a7, &a8, &a9};
-    zorv_debug_output(format.args(values, 9));
+    // arg fills the lowest marker left, so the nine calls fill %1 to %9 in turn, each on
+    // a copy of the one before (the first on a copy of the format).
+    const zorv_string message = format.arg(a1).arg(a2).arg(a3).arg(a4).arg(a5).arg(a6).arg(a7).arg(a8).arg(a9);
+    zorv_debug_output(message);
 }

@@ -1,24 +1,18 @@
 #include <zorv/zorv_records.h>
 
-#include <cstring>
+// The record's texts are never null here: a missing one reads as the empty text.
+zorv_string control_notify::panel() const { return zorv_string(panelView()); }
 
-#include "zorv_string_access.h"
-
-zorv_string control_notify::panel() const { return zorv_string(record_ ? record_->panel : nullptr); }
-
-zorv_string control_notify::id() const { return zorv_string(record_ ? record_->id : nullptr); }
+zorv_string control_notify::id() const { return zorv_string(idView()); }
 
 zorv_string control_notify::command() const {
-    return zorv_string(record_ && record_->command ? record_->command->name : nullptr);
+    return zorv_string(record_ && record_->command && record_->command->name ? record_->command->name : "");
 }
 
 zorv_string control_notify::value() const {
-    return zorv_string(record_ && record_->command ? record_->command->value : nullptr);
+    return zorv_string(record_ && record_->command && record_->command->value ? record_->command->value : "");
 }
 
-zorv_string status_notify::text() const { return zorv_string(record_ ? record_->text : nullptr); }
+zorv_string status_notify::text() const { return zorv_string(textView()); }
 
-void status_notify::copyText(zorv_string& into) const {
-    const char* const text = textView();
-    zorv_string_access::store(into, text, static_cast<unsigned int>(std::strlen(text)));
-}
+void status_notify::copyText(zorv_string& into) const { into = textView(); }

@@ -1,20 +1,18 @@
 #include <zorv/zorv_script_helper.h>
 
 #include "local_parsed_command.h"
-#include "zorv_string_access.h"
 
 #include <zorv/zorv_signature.h>
 
 #include <cstdint>
 #include <cstring>
-#include <new>
 
 // The library's copy of its signature marker.
 ZORV_SIGNATURE_MARKER(zorv_script_helper_signature)
 
 zorv_script_helper::zorv_script_helper(zorv_client_callback* hostCallback, const char* path)
     : host(hostCallback), scriptPath(), alarmHandling(false) {
-    scriptPath = path;
+    scriptPath = path ? path : "";  // a null path is the empty one
 }
 
 #if !ZORV_MSVC_TABLE
@@ -44,27 +42,12 @@ void zorv_script_helper::onRecordEvent(record_notify&) {}
 
 namespace {
 
-// Where a parent handler's reply is made: the text is destroyed by replyBuffer(), which
-// leaves alone a text that holds no block (destroying it would free nothing, and would
-// be a call into the string library for every reply, the empty ones included).
-union handler_reply {
-    handler_reply() noexcept {}
-    ~handler_reply() {}
-    zorv_string text;
-};
-
-// The reply buffer for `reply` (null for the empty text), `reply` destroyed on every path.
-char* replyBuffer(zorv_string& reply) {
-    struct ender {
-        zorv_string& text;
-        ~ender() {
-            if (!zorv_string_access::holdsNoBlock(text)) text.~zorv_string();
-        }
-    } const end{reply};
+// The reply buffer for a parent handler's text: null for the empty text.
+char* replyBuffer(const zorv_string& reply) {
     const unsigned int length = reply.length();
     if (length == 0) return nullptr;
     char* const buffer = new char[std::size_t(length) + 1];
-    std::memcpy(buffer, reply.c_str(), std::size_t(length) + 1);
+    std::memcpy(buffer, static_cast<const char*>(reply), std::size_t(length) + 1);
     return buffer;
 }
 
@@ -85,9 +68,8 @@ char* zorv_script_helper::notify(void* payload, int kind) {
         case NOTIFY_PARENT: {
             const local_parsed_command command(static_cast<const char*>(payload));
             parent_notify event(&command);
-            handler_reply slot;
-            new (&slot.text) zorv_string(onParentCommand(event));  // the handler's own text, no copy
-            return replyBuffer(slot.text);
+            const zorv_string reply = onParentCommand(event);  // the handler's own text, no copy
+            return replyBuffer(reply);
         }
         case NOTIFY_POINTER:
             onPointerEvent(payload);

@@ -86,11 +86,33 @@ configured() {
   cmake --build "$build"
 }
 
-# consumer SOURCE BUILD PREFIX KIND: the same, then its tests.
+# consumer SOURCE BUILD PREFIX KIND: the same, then its tests, then its tests again
+# against the strict string library.
 consumer() {
   configured "$@"
   ctest --test-dir "$2" --output-on-failure
   [ "$4" = native ] || windows_runs "$2" "the tests under Wine of $(basename "$2")" || :
+  against_strict "$2" "$4"
+}
+
+# against_strict BUILD KIND: BUILD's tests against the strict string library of this
+# tree's build of KIND's target (exactly the operations the platform's library promises;
+# tests/strict_string): natively through the loader's path with every symbol bound at
+# load, on Windows as the zorv_string.dll beside the modules.
+against_strict() {
+  local build=$1 kind=$2 strict
+  case "$kind" in
+    native) strict=$root/build/native/bin/strict-string ;;
+    msvc | clang-cl) strict=$root/build/msvc-abi/bin/strict-string ;;
+    mingw) strict=$root/build/mingw-i686/bin/strict-string ;;
+  esac
+  echo "--- $build against the strict string library of $strict"
+  if [ "$kind" = native ]; then
+    LD_LIBRARY_PATH=$strict LD_BIND_NOW=1 ctest --test-dir "$build" --output-on-failure
+  else
+    cp "$strict/zorv_string.dll" "$build/zorv_string.dll"
+    ctest --test-dir "$build" --output-on-failure
+  fi
 }
 
 # example NAME PREFIX KIND: the example, then for Windows its module's image.
@@ -202,6 +224,7 @@ faulty() {
   grep -q "\[\.\.\. 10485771 bytes in all \.\.\.\]" "$project/long_text.trace" ||
     { cat "$project/long_text.trace"; echo "test-consumers: the 10 MiB text is not cut in its trace"; exit 1; }
   ctest --test-dir "$build" --output-on-failure
+  against_strict "$build" "$kind"
 }
 faulty "$work/prefix-native" native
 faulty "$work/prefix-msvc-abi" msvc
@@ -285,7 +308,7 @@ new_script() {
       { cat "$work/new-$preset.configure.log"; echo "test-consumers: msvc-abi's configure does not say why there are no unit tests"; exit 1; }
   else
     said=$(ctest --test-dir "$project/build/$preset" -N)
-    grep -qF "Test #4: my_script_tests" <<<"$said" ||
+    grep -qE "Test +#[0-9]+: my_script_tests" <<<"$said" ||
       { echo "test-consumers: the new script ($preset) has no unit tests"; exit 1; }
   fi
   echo "new script ($preset): built, its golden trace made by my_script.update-traces, every test passed"

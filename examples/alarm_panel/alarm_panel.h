@@ -55,7 +55,12 @@ private:
 
     static zorv_string decimal(unsigned int value) { return zorv_string(static_cast<int>(value), 0, 0, 10); }
 
-    unsigned int alarmCount() { return listControls(kPanel, kAlarmFilter).count(); }
+    unsigned int alarmCount() {
+        const zorv_stringlist alarms = listControls(kPanel, kAlarmFilter);
+        unsigned int count = 0;
+        for (zorv_stringlistIterator alarm = alarms.begin(); alarm != alarms.end(); ++alarm) ++count;
+        return count;
+    }
 
     void showAlarmCount() { textPut("text", decimal(alarmCount()), kPanel, kCountLabel); }
 };

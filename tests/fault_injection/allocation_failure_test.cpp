@@ -309,14 +309,12 @@ TEST(AllocationFailure, StringLibraryOperations) {
     const zorv_string pair((kLong + "=" + kLong).c_str());
     const zorv_string listText((kLong + "," + kLong + ",x," + kLong).c_str());
     const zorv_stringlist list(listText, ',');
-    const zorv_string* const values[] = {&longText, &longText};
     struct row {
         const char* name;
         std::function<void()> op;
     };
     const row rows[] = {
         {"construction", [&] { const zorv_string text(longC); }},
-        {"construction with a length", [&] { const zorv_string text(longC, 300); }},
         {"copy", [&] { const zorv_string text(longText); }},
         {"assignment", [&] {
              zorv_string text("short");
@@ -326,13 +324,8 @@ TEST(AllocationFailure, StringLibraryOperations) {
         {"append", [&] {
              zorv_string text(longText);
              text += longText;
-             text += longC;
-             text.append(longC, 100);
+             text += zorv_string(longC);
              text += text;
-         }},
-        {"reserve", [&] {
-             zorv_string text(longText);
-             text.reserve(5000);
          }},
         {"joins", [&] {
              const zorv_string a = longText + longText;
@@ -342,7 +335,7 @@ TEST(AllocationFailure, StringLibraryOperations) {
         {"number", [&] { const zorv_string text(-7, '0', 600, 10); }},
         {"arg", [&] {
              const zorv_string a = format.arg(longText).arg(-7, 0, 600, 10);
-             const zorv_string b = format.args(values, 2);
+             const zorv_string b = format.arg(longText).arg(longText);
          }},
         {"split", [&] {
              zorv_string before, after;
@@ -354,12 +347,6 @@ TEST(AllocationFailure, StringLibraryOperations) {
          }},
         {"list", [&] { const zorv_stringlist pieces(listText, ','); }},
         {"list copy", [&] { const zorv_stringlist copy(list); }},
-        {"list assignment", [&] {
-             zorv_stringlist target(listText, ',');
-             target = list;
-             zorv_stringlist moved(list);
-             target = static_cast<zorv_stringlist&&>(moved);
-         }},
     };
     for (const row& r : rows) {
         for (long n = 1;; ++n) {

@@ -126,7 +126,7 @@ TEST_F(PanelScriptEvents, DeviceFifteenTextsAppearInTheLabels) {
         status_notify view(event.record());
         EXPECT_EQ(script.onStatusEvent(view), 0);
         EXPECT_EQ(host.commands(), r.expected);
-        EXPECT_STREQ(statusText.c_str(), r.statusAfter);
+        EXPECT_STREQ(static_cast<const char*>(statusText), r.statusAfter);
     }
 }
 
@@ -149,8 +149,8 @@ TEST_F(PanelScriptEvents, OtherKindsSendNothingAndChangeNothing) {
     script.notify(nullptr, NOTIFY_CONTROL);
     script.notify(nullptr, NOTIFY_STATUS);
     EXPECT_TRUE(host.calls().empty());
-    EXPECT_STREQ(statusText.c_str(), "kept");
-    EXPECT_STREQ(entryText.c_str(), "kept too");
+    EXPECT_STREQ(static_cast<const char*>(statusText), "kept");
+    EXPECT_STREQ(static_cast<const char*>(entryText), "kept too");
 }
 
 TEST(PanelScriptLifetime, DestructionSendsAsOnce) {
@@ -172,8 +172,8 @@ TEST(PanelScriptLifetime, ModuleStringsOutliveEachScript) {
     zorv_destroy(first);
 
     zorv_client_callback* second = new PanelScript(&host, "");
-    EXPECT_STREQ(entryText.c_str(), "from the first");
-    EXPECT_STREQ(statusText.c_str(), "status of the first");
+    EXPECT_STREQ(static_cast<const char*>(entryText), "from the first");
+    EXPECT_STREQ(static_cast<const char*>(statusText), "status of the first");
     zorv_destroy(second);
 }
 
@@ -182,7 +182,7 @@ TEST(PanelScriptLifetime, WithoutHostAButtonLeavesTheEntryEmpty) {
     PanelScript script(nullptr, "");
     control_payload button("1", "111", "pressed");
     script.notify(button.record(), NOTIFY_CONTROL);
-    EXPECT_STREQ(entryText.c_str(), "");
+    EXPECT_STREQ(static_cast<const char*>(entryText), "");
 }
 
 }  // namespace

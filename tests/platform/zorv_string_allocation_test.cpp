@@ -16,6 +16,8 @@
 
 namespace {
 
+const char* chars(const zorv_string& text) { return text; }
+
 // Counts the library's requests and the blocks it holds. A new block comes filled
 // with '#', never with NULs, so a text whose NUL was not written reads on past its end.
 struct counting_allocator {
@@ -63,8 +65,10 @@ std::string exercise() {
     const zorv_string formatted = zorv_string((kLong + " %1 %2").c_str()).arg(a).arg(-17, 0, 0, 10);
     const zorv_stringlist list((kLong + "," + kLong + ",x").c_str(), ',');
     const zorv_stringlist copy(list);
+    unsigned int copied = 0;
+    for (zorv_stringlistIterator it = copy.begin(); it != copy.end(); ++it) ++copied;
     return std::to_string(c.length()) + "/" + std::to_string(after.length()) + "/" +
-           std::to_string(formatted.length()) + "/" + std::to_string(copy.count());
+           std::to_string(formatted.length()) + "/" + std::to_string(copied);
 }
 
 TEST_F(StringAllocation, InlineTextsAllocateNothing) {
@@ -82,23 +86,18 @@ TEST_F(StringAllocation, UpTo31CharactersNeedNoBlock) {
         std::function<unsigned int(unsigned int length)> make;  // returns the length made
     };
     const row rows[] = {
-        {"construction", [&](unsigned int n) { return zorv_string(letters.c_str(), n).length(); }},
+        {"construction", [&](unsigned int n) { return zorv_string(letters.substr(0, n).c_str()).length(); }},
         {"assignment", [&](unsigned int n) {
              zorv_string text;
              text = letters.substr(0, n).c_str();
              return text.length();
          }},
         {"append", [&](unsigned int n) {
-             zorv_string text(letters.c_str(), n - 1);
-             text += "x";
+             zorv_string text(letters.substr(0, n - 1).c_str());
+             text += zorv_string("x");
              return text.length();
          }},
-        {"join", [&](unsigned int n) { return (zorv_string(letters.c_str(), n - 1) + "x").length(); }},
-        {"reserve", [&](unsigned int n) {
-             zorv_string text("r");
-             text.reserve(n);
-             return n;
-         }},
+        {"join", [&](unsigned int n) { return (zorv_string(letters.substr(0, n - 1).c_str()) + "x").length(); }},
         {"number width", [](unsigned int n) { return zorv_string(7, '0', n, 10).length(); }},
     };
     for (const row& r : rows) {
@@ -109,19 +108,6 @@ TEST_F(StringAllocation, UpTo31CharactersNeedNoBlock) {
             EXPECT_EQ(counting_allocator::live, 0) << r.how << " of " << length;
         }
     }
-}
-
-TEST_F(StringAllocation, LengthsThatCannotHoldTheirNulAreRefusedBeforeAllocating) {
-    const char text[] = "abc";
-    zorv_string target("kept");
-    EXPECT_THROW(target.append(text, UINT_MAX), std::bad_alloc);
-    EXPECT_THROW(zorv_string(text, UINT_MAX), std::bad_alloc);
-    EXPECT_THROW(target.reserve(UINT_MAX), std::bad_alloc);
-    zorv_string empty;
-    EXPECT_THROW(empty.append(text, UINT_MAX), std::bad_alloc);
-    EXPECT_EQ(counting_allocator::total, 0);
-    EXPECT_STREQ(target.c_str(), "kept");
-    EXPECT_STREQ(empty.c_str(), "");
 }
 
 // The one length rule that the string library and the command composing share: a
@@ -147,7 +133,6 @@ TEST(TextLength, ALengthPassesWhileItAndItsNulFit) {
 // int: a length up to that is attempted with one request of length + 1 bytes (refused
 // here), and a longer one is refused before any request.
 TEST_F(StringAllocation, TheLongestTextIsAttemptedAndLongerOnesAreNot) {
-    const char text[] = "abc";
     const unsigned int longest = UINT_MAX - 1;
     // A format whose markers and plain characters add up to a chosen total.
     const unsigned int valueLength = 5000000, markers = 858;
@@ -171,14 +156,6 @@ TEST_F(StringAllocation, TheLongestTextIsAttemptedAndLongerOnesAreNot) {
         bool attempted;
     };
     const row rows[] = {
-        {"construction", [&] { zorv_string(text, longest); }, true},
-        {"construction", [&] { zorv_string(text, longest + 1); }, false},
-        {"reserve", [&] { zorv_string("kept").reserve(longest); }, true},
-        {"reserve", [&] { zorv_string("kept").reserve(longest + 1); }, false},
-        {"append to empty", [&] { zorv_string().append(text, longest); }, true},
-        {"append to empty", [&] { zorv_string().append(text, longest + 1); }, false},
-        {"append to kept", [&] { zorv_string("kept").append(text, longest - 4); }, true},
-        {"append to kept", [&] { zorv_string("kept").append(text, longest - 3); }, false},
         {"number width", [&] { zorv_string(7, 0, longest, 10); }, true},
         {"number width", [&] { zorv_string(7, 0, UINT_MAX, 10); }, false},
         {"arg", [&] { toTheLongest.arg(value); }, true},
@@ -202,9 +179,8 @@ TEST_F(StringAllocation, TheLongestTextIsAttemptedAndLongerOnesAreNot) {
 // attempted, one more is refused before any request.
 TEST_F(StringAllocation, TheLongestListIsAttemptedAndLongerOnesAreNot) {
     const unsigned int most = UINT_MAX / sizeof(zorv_string);
-    std::string commas(most, ',');
     for (unsigned int pieces : {most, most + 1}) {
-        const zorv_string text(commas.c_str(), pieces - 1);
+        const zorv_string text(std::string(pieces - 1, ',').c_str());
         counting_allocator::total = 0;
         counting_allocator::lastSize = 0;
         counting_allocator::failAt = 1;
@@ -242,22 +218,16 @@ TEST_F(StringAllocation, TheTextEndsAtItsLength) {
              assigned = "short";
              appended = stale.c_str();
              appended = "short";
-             appended += "er";
+             appended += zorv_string("er");
          }, "short", "shorter"},
-        {"reserve grows a text", [&](zorv_string& inlineText, zorv_string& heapText) {
-             inlineText = "keep me";
-             inlineText.reserve(500);
-             heapText = staleAndMore.c_str();
-             heapText.reserve(5000);
-         }, "keep me", staleAndMore},
     };
     for (const row& r : rows) {
         zorv_string first, second;
         r.make(first, second);
-        EXPECT_EQ(std::strlen(first.c_str()), first.length()) << r.how;
-        EXPECT_EQ(std::string(first.c_str()), r.first) << r.how;
-        EXPECT_EQ(std::strlen(second.c_str()), second.length()) << r.how;
-        EXPECT_EQ(std::string(second.c_str()), r.second) << r.how;
+        EXPECT_EQ(std::strlen(chars(first)), first.length()) << r.how;
+        EXPECT_EQ(std::string(chars(first)), r.first) << r.how;
+        EXPECT_EQ(std::strlen(chars(second)), second.length()) << r.how;
+        EXPECT_EQ(std::string(chars(second)), r.second) << r.how;
     }
 }
 
@@ -285,11 +255,11 @@ TEST_F(StringAllocation, FailedAssignmentKeepsTheTarget) {
     zorv_string target("kept");
     counting_allocator::failAt = counting_allocator::total + 1;
     EXPECT_THROW(target = kLong.c_str(), std::bad_alloc);
-    EXPECT_STREQ(target.c_str(), "kept");
+    EXPECT_STREQ(chars(target), "kept");
     zorv_string grown(kLong.c_str());
     counting_allocator::failAt = counting_allocator::total + 1;
     EXPECT_THROW(grown += grown, std::bad_alloc);
-    EXPECT_EQ(std::string(grown.c_str()), kLong);
+    EXPECT_EQ(std::string(chars(grown)), kLong);
 }
 
 }  // namespace

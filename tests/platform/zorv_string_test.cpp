@@ -5,11 +5,12 @@
 #include <climits>
 #include <cstring>
 #include <string>
-#include <utility>
+#include <vector>
 
 namespace {
 
-std::string str(const zorv_string& text) { return std::string(text.c_str(), text.length()); }
+std::string str(const zorv_string& text) { return std::string(static_cast<const char*>(text), text.length()); }
+const char* chars(const zorv_string& text) { return text; }
 
 TEST(ZorvString, ConstructionAndConversion) {
     EXPECT_EQ(str(zorv_string()), "");
@@ -43,7 +44,7 @@ TEST(ZorvString, NumberConstructor) {
     for (const row& r : rows) {
         const zorv_string text(r.value, r.fill, r.width, r.base);
         EXPECT_EQ(str(text), r.expected) << r.value << " base " << r.base;
-        EXPECT_EQ(std::strlen(text.c_str()), text.length()) << "NUL-terminated: " << r.expected;
+        EXPECT_EQ(std::strlen(chars(text)), text.length()) << "NUL-terminated: " << r.expected;
     }
     const std::string digits = "0123456789abcdefghijklmnopqrstuvwxyz";
     for (int digit = 0; digit < 36; ++digit) {
@@ -70,47 +71,26 @@ TEST(ZorvString, ValueSemantics) {
     zorv_string heap(longText.c_str());
     heap = heap;  // NOLINT
     EXPECT_EQ(str(heap), longText);
-    heap = heap.c_str() + 10;  // assignment from its own characters
+    heap = chars(heap) + 10;  // assignment from its own characters
     EXPECT_EQ(str(heap), std::string(90, 'x'));
 
-    zorv_string moved(static_cast<zorv_string&&>(heap));
-    EXPECT_EQ(str(moved), std::string(90, 'x'));
-    EXPECT_EQ(str(heap), "");
+    zorv_string fromTemporary("old");
+    fromTemporary = zorv_string(chars(heap));  // a temporary is copied like any other
+    EXPECT_EQ(str(fromTemporary), std::string(90, 'x'));
+    EXPECT_EQ(str(heap), std::string(90, 'x'));
 
     assigned = static_cast<const char*>(nullptr);
     EXPECT_EQ(str(assigned), "");
 }
 
-TEST(ZorvString, MovesLeaveTheSourceEmptyAndSelfMovesKeepTheText) {
-    for (const std::string& text : {std::string("inline"), std::string(100, 'h')}) {
-        zorv_string source(text.c_str());
-        zorv_string target("old");
-        target = std::move(source);
-        EXPECT_EQ(str(target), text);
-        EXPECT_EQ(str(source), "");  // NOLINT: a moved-from text reads empty
-        EXPECT_EQ(std::strlen(source.c_str()), 0u);
-
-        zorv_string self(text.c_str());
-        zorv_string& alias = self;
-        self = std::move(alias);
-        EXPECT_EQ(str(self), text);
-    }
-}
-
 TEST(ZorvString, GrowingKeepsTheText) {
-    zorv_string reserved("keep me");
-    reserved.reserve(500);
-    EXPECT_EQ(str(reserved), "keep me");
-    reserved += "!";
-    EXPECT_EQ(str(reserved), "keep me!");
-
     // An append of more than the doubled capacity grows to what it needs at once.
     const std::string big(100, 'b');
     zorv_string grown("x");
-    grown += big.c_str();
+    grown += zorv_string(big.c_str());
     EXPECT_EQ(str(grown), "x" + big);
     zorv_string heap(std::string(40, 'h').c_str());
-    heap += std::string(300, 'i').c_str();
+    heap += zorv_string(std::string(300, 'i').c_str());
     EXPECT_EQ(str(heap), std::string(40, 'h') + std::string(300, 'i'));
 }
 
@@ -147,8 +127,6 @@ TEST(ZorvString, Equality) {
     EXPECT_FALSE(zorv_string("abc") == "abcd");
     EXPECT_TRUE(zorv_string() == "");
     EXPECT_TRUE(zorv_string() == static_cast<const char*>(nullptr));
-    EXPECT_TRUE(zorv_string("x") == zorv_string("x"));
-    EXPECT_FALSE(zorv_string("x") == zorv_string("y"));
 
     struct row {
         const char* text;
@@ -162,19 +140,7 @@ TEST(ZorvString, Equality) {
     for (const row& r : rows) {
         EXPECT_EQ(zorv_string(r.text) == r.number, r.equal) << r.text << " vs " << r.number;
         EXPECT_EQ(zorv_string(r.text) != r.number, !r.equal) << r.text << " vs " << r.number;
-    }
-}
-
-TEST(ZorvString, InequalityIsTheOppositeOfEquality) {
-    struct row {
-        const char* left;
-        const char* right;
-        bool equal;
-    };
-    const row rows[] = {{"abc", "abc", true}, {"abc", "abd", false}, {"", "", true}, {"a", "", false}};
-    for (const row& r : rows) {
-        EXPECT_EQ(zorv_string(r.left) != r.right, !r.equal) << r.left << " / " << r.right;
-        EXPECT_EQ(zorv_string(r.left) != zorv_string(r.right), !r.equal) << r.left << " / " << r.right;
+        EXPECT_EQ(zorv_string(r.text) != std::to_string(r.number).c_str(), !r.equal) << r.text;
     }
 }
 
@@ -198,10 +164,6 @@ TEST(ZorvString, ToIntAcceptsOnlyWholeDecimalNumbers) {
         EXPECT_EQ(text.toInt(), r.value) << '"' << r.text << '"';
         EXPECT_EQ(static_cast<int>(text), r.value) << '"' << r.text << '"';
     }
-    // A NUL inside the text ends no number: the whole length has to be digits.
-    EXPECT_EQ(zorv_string("12\0" "3", 4).toInt(), 0);
-    EXPECT_EQ(zorv_string("12\0", 3).toInt(), 0);
-    EXPECT_EQ(zorv_string("12\0", 2).toInt(), 12);
 }
 
 TEST(ZorvString, ArgFillsTheLowestMarkerLeft) {
@@ -238,26 +200,28 @@ TEST(ZorvString, ArgFillsTheLowestMarkerLeft) {
     EXPECT_EQ(str(zorv_string("IW %1 '").arg(-6, 0, 0, 10)), "IW -6 '");
 }
 
-TEST(ZorvString, ArgsInsertsValuesWithoutScanningThemAgain) {
-    const zorv_string panel("%2");
-    const zorv_string filter("x");
-    const zorv_string* values[] = {&panel, &filter};
-    EXPECT_EQ(str(zorv_string("XI '%1' '%2'").args(values, 2)), "XI '%2' 'x'");
-
-    const zorv_string a("A"), b("B"), c("C");
-    const zorv_string* three[] = {&a, &b, &c};
-    EXPECT_EQ(str(zorv_string("%3-%1-%2-%1").args(three, 3)), "C-A-B-A");
-    EXPECT_EQ(str(zorv_string("%5 %7").args(three, 3)), "A B");
-    EXPECT_EQ(str(zorv_string("%1 %2 %3 %4").args(three, 2)), "A B %3 %4");
-    EXPECT_EQ(str(zorv_string("plain").args(three, 3)), "plain");
-
-    // Many markers: more than the first scan keeps the places of, and some left as they are.
-    std::string many, expected;
-    for (int k = 0; k < 40; ++k) {
-        many += k % 3 == 2 ? "%9," : k % 3 ? "%2," : "%%1,";
-        expected += k % 3 == 2 ? "%9," : k % 3 ? "B," : "%A,";
+// Successive calls fill %1, %2 and so on, each on the previous result, as debugTrace's
+// nine calls do; a marker that an earlier call inserted is the next call's to fill.
+TEST(ZorvString, SuccessiveArgsFillTheMarkersInTurn) {
+    struct row {
+        const char* format;
+        std::vector<const char*> values;
+        const char* expected;
+    };
+    const row rows[] = {
+        {"XI '%1' '%2'", {"1", "alm_"}, "XI '1' 'alm_'"},
+        {"%3-%1-%2-%1", {"A", "B", "C"}, "C-A-B-A"},
+        {"%5 %7", {"A", "B", "C"}, "A B"},
+        {"%1 %2 %3 %4", {"A", "B"}, "A B %3 %4"},
+        {"plain", {"A", "B", "C"}, "plain"},
+        {"%1 %2 %3 %4 %5", {"a", "b", "c", "d", "e", "", "", "", ""}, "a b c d e"},
+        {"XI '%1' '%2'", {"%2", "x"}, "XI 'x' 'x'"},
+    };
+    for (const row& r : rows) {
+        zorv_string text(r.format);
+        for (const char* value : r.values) text = text.arg(zorv_string(value));
+        EXPECT_EQ(str(text), r.expected) << r.format;
     }
-    EXPECT_EQ(str(zorv_string(many.c_str()).args(three, 2)), expected);
 }
 
 // Texts of every short length taken from their own characters, ahead of and behind
@@ -266,16 +230,13 @@ TEST(ZorvString, OwnCharactersMoveAsStdStringMovesThem) {
     const std::string letters = "abcdefghijklmnopqrstuvwxyz0123";
     for (std::size_t length = 1; length <= 24; ++length) {
         for (std::size_t from = 0; from + length <= letters.size(); from += 3) {
-            zorv_string text(letters.c_str());
-            text = zorv_string(text.c_str() + from, static_cast<unsigned int>(length)).c_str();
             zorv_string shifted(letters.c_str());
-            shifted = shifted.c_str() + from;
+            shifted = chars(shifted) + from;
             EXPECT_EQ(str(shifted), letters.substr(from)) << from;
 
             zorv_string doubled(letters.substr(0, length).c_str());
             doubled += doubled;
             EXPECT_EQ(str(doubled), letters.substr(0, length) + letters.substr(0, length)) << length;
-            EXPECT_EQ(str(text), letters.substr(from, length));
         }
     }
 }

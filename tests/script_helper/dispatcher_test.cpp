@@ -20,7 +20,7 @@ protected:
 
 TEST_F(Dispatcher, ConstructionKeepsHostAndPathAndSendsNothing) {
     EXPECT_EQ(script.hostField(), &host);
-    EXPECT_STREQ(script.path().c_str(), "scripts");
+    EXPECT_STREQ(static_cast<const char*>(script.path()), "scripts");
     EXPECT_FALSE(script.alarmHandlingOn());
     EXPECT_TRUE(host.calls().empty());
 }

@@ -16,7 +16,7 @@ using strings = std::vector<std::string>;
 
 std::vector<std::string> items(const zorv_stringlist& list) {
     std::vector<std::string> out;
-    for (zorv_stringlistIterator it = list.begin(); it != list.end(); ++it) out.emplace_back((*it).c_str());
+    for (zorv_stringlistIterator it = list.begin(); it != list.end(); ++it) out.emplace_back(static_cast<const char*>(*it));
     return out;
 }
 
@@ -90,8 +90,10 @@ TEST(PanelCommands, TextGetChecksTheReturnedName) {
         {"text", std::nullopt, "", {}},
         {"all", "text=abc", "text=abc", {}},
         {"all", "anything at all", "anything at all", {}},
-        {"text", "%3=x", "", {"textGet: value returned \"%3\" was not the value requested \"text\" "
-                              "(value returned was \"%3=x\" from control \"121\", on panel \"1\")"}},
+        // The message is filled by nine calls of arg, so the reply's own "%3" is filled
+        // by the later arguments: R fills it, then the control, then the panel.
+        {"text", "%3=x", "", {"textGet: value returned \"121=x\" was not the value requested \"text\" "
+                              "(value returned was \"121=x\" from control \"1\", on panel \"\")"}},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(std::string(r.property) + " <- " + (r.reply ? *r.reply : "null"));
@@ -101,7 +103,7 @@ TEST(PanelCommands, TextGetChecksTheReturnedName) {
         zorv_debug_capture capture;
         zorv_string out("stale");
         script.textGet(r.property, "1", "121", out);
-        EXPECT_STREQ(out.c_str(), r.out);
+        EXPECT_STREQ(static_cast<const char*>(out), r.out);
         EXPECT_EQ(capture.messages(), r.messages);
         EXPECT_EQ(host.outstanding(), 0u);
         EXPECT_EQ(host.buffersBack(), r.reply ? 1 : 0);
@@ -163,12 +165,14 @@ TEST(PanelCommands, WithoutHostNothingIsSent) {
     script.textPut("text", "v", "1", "215");
     zorv_string out("stale");
     script.textGet("text", "1", "121", out);
-    EXPECT_STREQ(out.c_str(), "");
-    EXPECT_EQ(script.listControls("1", "alm_").count(), 0u);
+    EXPECT_STREQ(static_cast<const char*>(out), "");
+    EXPECT_EQ(items(script.listControls("1", "alm_")), strings{});
     EXPECT_TRUE(capture.messages().empty());
 }
 
-TEST(PanelCommands, DebugTraceFillsNineMarkersInOnePass) {
+// debugTrace applies the library's arg nine times: each call fills the lowest marker
+// left, so a marker that an argument brought in is filled by a later argument.
+TEST(PanelCommands, DebugTraceAppliesArgNineTimes) {
     test_script script(nullptr, "");
     zorv_debug_capture capture;
     const zorv_string none;
@@ -177,7 +181,7 @@ TEST(PanelCommands, DebugTraceFillsNineMarkersInOnePass) {
     script.debugTrace("no markers, no line end", "x", none, none, none, none, none, none, none, none);
     script.debugTrace("left out: [%1] [%2] [%9]", "one");
     EXPECT_EQ(capture.messages(),
-              (strings{"a=1 b=%5 c=3 d=4 e=5", "987654321", "no markers, no line end", "left out: [one] [] []"}));
+              (strings{"a=1 b=5 c=3 d=4 e=5", "987654321", "no markers, no line end", "left out: [one] [] []"}));
 }
 
 }  // namespace

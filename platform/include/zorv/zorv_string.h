@@ -1,94 +1,78 @@
-// zorv_string: a copyable 8-bit text with a terminating NUL, and the operations that
-// scripts build their commands from.
+// zorv_string: the string library's copyable 8-bit text with a terminating NUL.
 //
-// Ownership: every zorv_string owns its characters; copies are deep. A failed
-// allocation throws std::bad_alloc and leaves the target unchanged.
-// Texts up to kInlineCapacity bytes live inside the object and allocate nothing.
+// This header declares the operations that the platform's string library promises, and
+// nothing else a module could call: a module built on it imports only these, so it
+// loads against the platform's own library as well as against this tree's stand-in.
+// Conveniences for authors, written on these operations alone, are in
+// <zorv/zorv_string_extras.h>.
 //
-// Choices this library makes where callers could expect several behaviours:
-// - A null `const char*` is the empty text (construction, assignment, comparison).
-// - Numbers: a leading '-' for negatives; INT_MIN is formatted exactly. Bases 2 to 36
-//   (lower-case digits); any other base is taken as 10. A width pads on the left with
-//   `fill`, where fill 0 stands for a space.
-// - toInt()/operator int(): an optional '+' or '-' followed by decimal digits, and
-//   nothing else; any other text (empty, partly numeric, spaces, out of the int range)
-//   gives 0.
-// - Markers are "%1" to "%9". arg() replaces every occurrence of the lowest-numbered
-//   marker left; with no marker left the text is returned unchanged.
-// - Comparisons are exact and mind letter case.
+// Ownership: every zorv_string owns its characters; copies are deep, and a string is
+// released by its destructor. The members below only give the object its size: they
+// belong to the library, and no code outside it reads or writes them. A failed
+// allocation throws std::bad_alloc out of the operation.
+//
+// What callers rely on:
+// - zorv_string(value, fill, width, base) and arg(value, fill, width, base) are called
+//   with fill 0, width 0 and base 10: the plain decimal text of value.
+// - operator const char*: the text and its NUL, valid while the string is unchanged;
+//   length(): the bytes before that NUL.
+// - toInt(), operator int(): the value of a decimal text.
+// - arg(): a copy in which the lowest-numbered marker left ("%1" ... "%9") becomes the
+//   argument; each call works on the previous result, so successive calls fill %1, %2
+//   and so on. With no marker left, an empty argument changes nothing.
+// - split('=', before, after): before gets the text up to the first '=', after the rest
+//   behind it.
+// Choices of this stand-in where the platform's library may differ (do not rely on them):
+// a null `const char*` is the empty text; a negative number has a leading '-'; toInt()
+// of anything but an optional sign and digits is 0; arg() replaces every occurrence of
+// the lowest marker, and with no marker left returns the text unchanged; split()
+// without the separator gives before = the whole text, after = empty, and returns the
+// separator's position or -1; comparisons mind letter case.
 #pragma once
-
-#include <cstddef>
 
 #include <zorv/zorv_string_export.h>
 
-class ZORV_STRING_API zorv_string {
+struct zorv_string_internals;
+
+class zorv_string {
 public:
-    static constexpr unsigned int kInlineCapacity = 31;
+    ZORV_STRING_API zorv_string();
+    ZORV_STRING_API zorv_string(const char* text);  // NOLINT: implicit by design, like the literals it wraps
+    ZORV_STRING_API zorv_string(int value, char fill, unsigned int width, int base);
+    ZORV_STRING_API zorv_string(const zorv_string& other);
+    ZORV_STRING_API virtual ~zorv_string();
 
-    zorv_string() noexcept;
-    zorv_string(const char* text);  // NOLINT: implicit by design, like the literals it wraps
-    zorv_string(const char* text, unsigned int length);
-    zorv_string(int value, char fill, unsigned int width, int base);
-    zorv_string(const zorv_string& other);
-    zorv_string(zorv_string&& other) noexcept;
-    virtual ~zorv_string();
+    ZORV_STRING_API zorv_string& operator=(const zorv_string& other);
+    ZORV_STRING_API zorv_string& operator=(const char* text);
+    ZORV_STRING_API zorv_string& operator+=(const zorv_string& other);
 
-    zorv_string& operator=(const zorv_string& other);
-    zorv_string& operator=(zorv_string&& other) noexcept;
-    zorv_string& operator=(const char* text);
+    ZORV_STRING_API operator const char*() const;  // NOLINT: the host-facing view
+    ZORV_STRING_API unsigned int length() const;
+    ZORV_STRING_API int toInt() const;
+    ZORV_STRING_API operator int() const;  // NOLINT: part of the string contract
 
-    zorv_string& operator+=(const zorv_string& other);
-    zorv_string& operator+=(const char* text);
-    zorv_string& append(const char* text, unsigned int length);
-    // Makes room for `capacity` bytes before the NUL without changing the text.
-    void reserve(unsigned int capacity);
-
-    operator const char*() const noexcept { return data_; }  // NOLINT: the host-facing view
-    const char* c_str() const noexcept { return data_; }
-    unsigned int length() const noexcept { return length_; }
-    bool isEmpty() const noexcept { return length_ == 0; }
-
-    int toInt() const noexcept;
-    operator int() const noexcept { return toInt(); }  // NOLINT: part of the string contract
-
-    zorv_string arg(const zorv_string& value) const;
-    zorv_string arg(int value, char fill, unsigned int width, int base) const;
-    // One pass over this text: the lowest-numbered marker becomes values[0], the next
-    // lowest values[1], and so on. Inserted texts are never scanned for markers, so a
-    // "%1" inside a value arrives unchanged. Markers beyond `count` stay as they are.
-    zorv_string args(const zorv_string* const* values, unsigned int count) const;
-
-    // before = the text up to the first `separator`, after = the rest behind it.
-    // Without the separator, before = the whole text and after = empty. Returns the
-    // separator's position, or -1 when it is absent. before and after may alias *this.
-    int split(char separator, zorv_string& before, zorv_string& after) const;
+    ZORV_STRING_API zorv_string arg(const zorv_string& value) const;
+    ZORV_STRING_API zorv_string arg(int value, char fill, unsigned int width, int base) const;
+    ZORV_STRING_API int split(char separator, zorv_string& before, zorv_string& after) const;
 
 private:
-    // The framework's stores without a library call (a private header of the platform).
-    friend struct zorv_string_access;
-
-    void assign(const char* text, unsigned int length);
-    void growTo(unsigned int capacity);
-    // Makes `fresh`, room for `capacity` characters and a NUL, this text's buffer in
-    // place of the current one, which goes. The text itself is the caller's to copy.
-    void replaceBuffer(char* fresh, unsigned int capacity) noexcept;
-    bool isInline() const noexcept { return data_ == inline_; }
+    friend struct zorv_string_internals;
 
     char* data_;
     unsigned int length_;
     unsigned int capacity_;
-    char inline_[kInlineCapacity + 1];
+    char inline_[32];
 };
 
 ZORV_STRING_API const zorv_string operator+(const zorv_string& left, const zorv_string& right);
 ZORV_STRING_API const zorv_string operator+(const zorv_string& left, const char* right);
 ZORV_STRING_API const zorv_string operator+(const char* left, const zorv_string& right);
 
-ZORV_STRING_API bool operator==(const zorv_string& left, const zorv_string& right) noexcept;
-ZORV_STRING_API bool operator==(const zorv_string& left, const char* right) noexcept;
+ZORV_STRING_API bool operator==(const zorv_string& left, const char* right);
 // True when the text is exactly the decimal form of `right` ("7", "-3"; not "07").
-ZORV_STRING_API bool operator==(const zorv_string& left, int right) noexcept;
-inline bool operator!=(const zorv_string& left, const zorv_string& right) noexcept { return !(left == right); }
-inline bool operator!=(const zorv_string& left, const char* right) noexcept { return !(left == right); }
-inline bool operator!=(const zorv_string& left, int right) noexcept { return !(left == right); }
+ZORV_STRING_API bool operator==(const zorv_string& left, int right);
+
+// The opposites of the two comparisons, inline on them, so that they import nothing
+// more (without them, text != "x" would compare pointers through operator const char*).
+inline bool operator!=(const zorv_string& left, const char* right) { return !(left == right); }
+inline bool operator!=(const zorv_string& left, int right) { return !(left == right); }

@@ -1,49 +1,44 @@
-// zorv_stringlist: a copyable ordered list of zorv_string, and its iterator.
+// zorv_stringlist: the string library's copyable ordered list of zorv_string, and its
+// iterator, as the platform's library promises them and nothing more (see zorv_string.h).
 //
 // Ownership: the list owns its elements; copies are deep. An iterator points into the
-// list it came from and is valid while that list lives unchanged.
-// Splitting: zorv_stringlist(text, ',') yields the pieces between separators, in
-// order, empty pieces included ("a,,b" gives a, "", b; "a," gives a, ""). The empty
-// text yields the empty list, so a host's empty answer names no element.
+// list it came from and is valid while that list lives. The members below only give the
+// objects their size: they belong to the library.
+// Splitting: zorv_stringlist(text, ',') yields the pieces between commas, in order.
+// (This stand-in keeps empty pieces, "a,,b" gives a, "", b, and makes the empty list of
+// the empty text; the platform's library may differ there.)
+// Walking: for (zorv_stringlistIterator i = list.begin(); i != list.end(); ++i), taking
+// end() anew for each test; *i is the element, valid while the list lives.
 #pragma once
 
 #include <zorv/zorv_string.h>
 
-class ZORV_STRING_API zorv_stringlistIterator {
+class zorv_stringlistIterator {
 public:
-    explicit zorv_stringlistIterator(zorv_string* element) noexcept : element_(element) {}
-
-    bool operator!=(const zorv_stringlistIterator& other) const noexcept { return element_ != other.element_; }
-    bool operator==(const zorv_stringlistIterator& other) const noexcept { return element_ == other.element_; }
-    zorv_string& operator*() const noexcept { return *element_; }
-    // Moves this iterator to the next element; the copy it returns is of the moved one.
-    zorv_stringlistIterator operator++() noexcept {
-        ++element_;
-        return *this;
-    }
+    ZORV_STRING_API bool operator!=(const zorv_stringlistIterator& other) const;
+    ZORV_STRING_API zorv_string& operator*() const;
+    // Moves this iterator to the next element and returns a copy of the moved one.
+    ZORV_STRING_API zorv_stringlistIterator operator++();
 
 private:
+    friend struct zorv_string_internals;
+
     zorv_string* element_;
 };
 
-class ZORV_STRING_API zorv_stringlist {
+class zorv_stringlist {
 public:
-    zorv_stringlist() noexcept;
-    zorv_stringlist(const zorv_string& text, char separator);
-    zorv_stringlist(const zorv_stringlist& other);
-    zorv_stringlist(zorv_stringlist&& other) noexcept;
-    virtual ~zorv_stringlist();
+    ZORV_STRING_API zorv_stringlist();
+    ZORV_STRING_API zorv_stringlist(const zorv_string& text, char separator);
+    ZORV_STRING_API zorv_stringlist(const zorv_stringlist& other);
+    ZORV_STRING_API virtual ~zorv_stringlist();
+    zorv_stringlist& operator=(const zorv_stringlist&) = delete;
 
-    zorv_stringlist& operator=(const zorv_stringlist& other);
-    zorv_stringlist& operator=(zorv_stringlist&& other) noexcept;
-
-    const zorv_stringlistIterator begin() const noexcept { return zorv_stringlistIterator(elements_); }
-    const zorv_stringlistIterator end() const noexcept { return zorv_stringlistIterator(elements_ + count_); }
-    unsigned int count() const noexcept { return count_; }
-    const zorv_string& at(unsigned int position) const noexcept { return elements_[position]; }
+    ZORV_STRING_API const zorv_stringlistIterator begin() const;
+    ZORV_STRING_API const zorv_stringlistIterator end() const;
 
 private:
-    void release() noexcept;
+    friend struct zorv_string_internals;
 
     zorv_string* elements_;
     unsigned int count_;

@@ -58,8 +58,8 @@ public:
     int index() const noexcept { return record_ ? record_->index : 0; }
     zorv_string text() const;
     const char* textView() const noexcept { return record_ ? record_->text : ""; }
-    // into = textView(), stored as `into = textView()` stores it, without a call into
-    // the string library when the text fits into's buffer.
+    // into = textView(): one assignment of the string library, which keeps a text that
+    // fits into's own room there.
     void copyText(zorv_string& into) const;
 
 private:

@@ -37,10 +37,14 @@
 // A TG command for one property of one control, composed once when it is made, for a
 // script that reads the same text again and again: textGet(command, out) sends
 // TG 'PANEL' 'CONTROL' 'PROPERTY' and treats the reply as textGet(property, panel,
-// control, out) does. Keeps copies of the three texts.
+// control, out) does. Keeps copies of the three texts, and reads the characters of its
+// texts once, when it is made (they stay valid, as the texts never change): so it is
+// neither copied nor assigned.
 class text_get_command {
 public:
     text_get_command(const zorv_string& property, const zorv_string& panel, const zorv_string& control);
+    text_get_command(const text_get_command&) = delete;
+    text_get_command& operator=(const text_get_command&) = delete;
 
     const zorv_string& property() const noexcept { return property_; }
     const zorv_string& panel() const noexcept { return panel_; }
@@ -49,26 +53,41 @@ public:
     const zorv_string& text() const noexcept { return text_; }
 
 private:
+    friend class zorv_script_helper;
+
     zorv_string property_;
     zorv_string panel_;
     zorv_string control_;
     zorv_string text_;
+    const char* propertyChars_;
+    unsigned int propertyLength_;
+    const char* controlChars_;
+    const char* textChars_;
 };
 
 // A TP command for one property of one control, its fixed parts composed once when it
 // is made: textPut(command, value) sends what textPut(property, value, panel, control)
-// sends, TP 'PROPERTY=VALUE' 'PANEL' 'CONTROL'.
+// sends, TP 'PROPERTY=VALUE' 'PANEL' 'CONTROL'. Reads the characters of its parts once,
+// when it is made: so it is neither copied nor assigned.
 class text_put_command {
 public:
     text_put_command(const zorv_string& property, const zorv_string& panel, const zorv_string& control);
+    text_put_command(const text_put_command&) = delete;
+    text_put_command& operator=(const text_put_command&) = delete;
 
     // "TP 'PROPERTY=" and "' 'PANEL' 'CONTROL'".
     const zorv_string& head() const noexcept { return head_; }
     const zorv_string& tail() const noexcept { return tail_; }
 
 private:
+    friend class zorv_script_helper;
+
     zorv_string head_;
     zorv_string tail_;
+    const char* headChars_;
+    unsigned int headLength_;
+    const char* tailChars_;
+    unsigned int tailLength_;
 };
 
 class zorv_script_helper : public zorv_client_callback {
@@ -125,8 +144,10 @@ public:
     // [builder] XI 'PANEL' 'FILTER'. The identifiers the host answered, comma-separated, in its
     // order; empty without a host or without a reply.
     zorv_stringlist listControls(const zorv_string& panel, const zorv_string& filter);
-    // Fills %1 to %9 of `format` with the arguments in one pass (an argument holding a
-    // marker keeps it) and writes the result to the debugger output, with no line end.
+    // Applies the string library's arg to a copy of `format` nine times, with the
+    // arguments in order, so that a1 fills %1, a2 %2 and so on to %9, and writes the
+    // result to the debugger output, with no line end. (Each arg works on the previous
+    // result, so a marker inside an argument may be filled by a later one.)
     // Calls nothing of the host; callable from anywhere a builder is.
     // Arguments a call does not use may be left out (they are empty).
     void debugTrace(const zorv_string& format, const zorv_string& a1 = zorv_string(),
@@ -167,14 +188,15 @@ private:
     void sendAS();
     // Sends `command` and returns the host's reply (null without a host).
     char* send(const char* command);
-    // The host's reply to XI 'PANEL' 'FILTER', copied and handed back; empty without a
-    // host or a reply.
-    zorv_string controlsText(const zorv_string& panel, const zorv_string& filter);
+    // Sends XI 'PANEL' 'FILTER' and returns the host's reply, for the caller to hand
+    // back; null without a host or a reply.
+    char* sendXI(const zorv_string& panel, const zorv_string& filter);
     void sendRange(const char* mnemonic, int device, int first, int last, bool add);
     // What textGet does with the host's reply to its TG (null: none): `out` gets the
-    // value, and the reply is handed back.
-    void takeTextReply(char* reply, const zorv_string& property, const zorv_string& panel,
-                       const zorv_string& control, zorv_string& out);
+    // value, and the reply is handed back. The property's characters are passed as read
+    // (propertyChars, propertyLength), and the control as its NUL-terminated text.
+    void takeTextReply(char* reply, const zorv_string& property, const char* propertyChars,
+                       unsigned int propertyLength, const zorv_string& panel, const char* control, zorv_string& out);
     // The bulk alarm filter; true when it consumed the event.
     bool filterAlarmEvent(control_notify& event);
 };
