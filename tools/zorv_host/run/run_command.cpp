@@ -8,7 +8,7 @@
 
 #include "crash_report.h"
 #include "exit_codes.h"
-#include "file_io.h"
+#include "inputs.h"
 #include "line_diff.h"
 #include "runner.h"
 #include "scenario.h"

@@ -1,4 +1,4 @@
-#include "file_io.h"
+#include "inputs.h"
 
 #include <fstream>
 #include <sstream>
@@ -16,4 +16,10 @@ bool writeFile(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary);
     out << text;
     return static_cast<bool>(out);
+}
+
+std::string refusalOfModule(const std::string& modulePath, module_abi hostAbi) {
+    std::string image;
+    if (!readFile(modulePath, image)) return "";
+    return refusalOfImage(modulePath, image, hostAbi);
 }
