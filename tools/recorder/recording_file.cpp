@@ -1,0 +1,45 @@
+#include "recording_file.h"
+
+#include <cerrno>
+#include <cstring>
+
+recording_file::recording_file(const std::string& path) : path_(path) {
+    file_ = std::fopen(path.c_str(), "wb");
+    if (!file_) fail("cannot create");
+}
+
+recording_file::~recording_file() {
+    if (file_) std::fclose(file_);
+}
+
+void recording_file::fail(const char* what) {
+    const int code = errno;
+    error_ = std::string(what) + " " + path_ + ": " + (code ? std::strerror(code) : "the system gave no reason");
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+}
+
+void recording_file::write(const std::string& lines) {
+    if (!file_) return;
+    errno = 0;
+    if (std::fwrite(lines.data(), 1, lines.size(), file_) != lines.size() || std::fflush(file_) != 0) {
+        fail("cannot write");
+    }
+}
+
+void recording_file::beginEvent() {
+    if (!file_) return;
+    errno = 0;
+    eventStart_ = std::ftell(file_);
+    if (eventStart_ < 0) fail("cannot find the end of");
+}
+
+void recording_file::rewriteEvent(const std::string& lines) {
+    if (!file_) return;
+    errno = 0;
+    if (std::fseek(file_, eventStart_, SEEK_SET) != 0) {
+        fail("cannot go back in");
+        return;
+    }
+    write(lines);
+}
