@@ -123,6 +123,8 @@ std::string recorded_script::eventLine(void* payload, int kind) const {
             return formatScenarioLine(pointer_action{});
         case NOTIFY_RECORD:
             return formatScenarioLine(record_action{});
+        case NOTIFY_COMMAND:
+            return formatScenarioLine(notify_action{kind, std::string(static_cast<const char*>(payload))});
         case NOTIFY_INTEGER:
             return formatScenarioLine(integer_action{static_cast<int>(reinterpret_cast<std::intptr_t>(payload))});
         default:
@@ -133,8 +135,9 @@ std::string recorded_script::eventLine(void* payload, int kind) const {
 
 char* recorded_script::notify(void* payload, int kind) {
     checkThread("notify");
-    if (kind == NOTIFY_RELEASE) {
-        // The host hands back a reply of the script's: it goes to the script, its owner.
+    if (kind == NOTIFY_RELEASE && payload) {
+        // The host hands back a reply of the script's: it goes to the script, its owner;
+        // the desk hands back the replies of parent commands itself.
         if (!scriptReplies_.erase(payload)) problem("the host handed back a pointer that is no reply of the script's");
         return script_->notify(payload, kind);
     }
@@ -159,7 +162,7 @@ char* recorded_script::notify(void* payload, int kind) {
         throw;
     }
     addLine(formatScenarioLine(expect_none_action{}));
-    if (kind == NOTIFY_PARENT) {
+    if (kind == NOTIFY_PARENT && payload) {
         addLine(formatScenarioLine(expect_reply_action{result ? std::optional<std::string>(result) : std::nullopt}));
         if (result) scriptReplies_.insert(result);
     } else if (result) {

@@ -7,6 +7,7 @@
 
 #include "recorded_script.h"
 #include "recorder_settings.h"
+#include "script_abi.h"
 #include "system_calls.h"
 #include "zorv_debug_output.h"
 
@@ -16,9 +17,12 @@ ZORV_MODULE_ENTRY_POINT
 extern "C" ZORV_MODULE_EXPORT zorv_client_callback* load_zorv_client_script(zorv_client_callback* host,
                                                                             const char* path) {
     const recorder_settings settings = readRecorderSettings(ownModulePath());
+    std::string failure = settings.error.empty() ? refusalOfScript(settings.script) : settings.error;
     loaded_module module;
-    if (settings.error.empty()) module = loadScriptModule(settings.script);
-    const std::string& failure = settings.error.empty() ? module.error : settings.error;
+    if (failure.empty()) {
+        module = loadScriptModule(settings.script);
+        failure = module.error;
+    }
     if (!failure.empty()) {
         zorv_debug_output(("zorv_record: no script: " + failure + "\n").c_str());
         return nullptr;

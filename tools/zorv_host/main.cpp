@@ -29,6 +29,7 @@
 #include "new_command.h"
 #include "run_command.h"
 #if defined(_WIN32)
+#  include "inputs.h"
 #  include "module_abi.h"
 #endif
 #if ZORV_HOST_SERVE
