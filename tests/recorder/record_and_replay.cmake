@@ -7,6 +7,10 @@
 #             expectation and gives the same events, commands, replies and hand-backs
 #   bytes     the same for a generated scenario: every byte 1-255 and 1 MiB texts in
 #             typed texts, status texts and parent paths, and the raw kinds
+#   run-record the same with zorv-host run --record FOLDER in the recorder's place
+#   random    check's random stream (seed 7) through the recorder; the recording, replayed
+#             against the panel script alone, meets every expectation (the events that
+#             no scenario line can say are comments in it)
 #   no-script SCRIPT cannot be a script: the load makes no script, and the debugger line
 #             names the file and the reason (EXPECT_DEBUG)
 #   unwritable RECORD cannot be written: the session is the panel script's alone, and the
@@ -60,9 +64,22 @@ if(CASE STREQUAL "bytes")
   set(CASE replay)
 endif()
 
+if(CASE STREQUAL "run-record")
+  set(folder ${NAME}-folder)
+  file(REMOVE_RECURSE ${folder})
+  get_filename_component(stem ${PANEL} NAME_WE)
+  set(recording ${folder}/${stem}.scenario)
+  set(through_module ${PANEL})
+  set(through_options --record ${folder})
+  set(CASE replay)
+else()
+  set(through_module ${recorder})
+  set(through_options)
+endif()
+
 if(CASE STREQUAL "replay")
   play(${PANEL} ${NAME}-alone.trace alone_rc alone_text ${SCENARIO})
-  play(${recorder} ${NAME}-through.trace through_rc through_text ${SCENARIO})
+  play(${through_module} ${NAME}-through.trace through_rc through_text ${SCENARIO} ${through_options})
   file(READ ${NAME}-alone.trace alone)
   file(READ ${NAME}-through.trace through)
   if(NOT alone_rc EQUAL through_rc OR NOT alone STREQUAL through)
@@ -83,6 +100,20 @@ if(CASE STREQUAL "replay")
     file(WRITE ${NAME}-replayed.exchange "${replayed}")
     message(FATAL_ERROR "the replay of ${recording} differs from the session recorded: compare "
                         "${NAME}-played.exchange and ${NAME}-replayed.exchange")
+  endif()
+  return()
+endif()
+
+if(CASE STREQUAL "random")
+  execute_process(COMMAND ${HOST} check ${recorder} --only random-stream --seed 7 --in-process
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE text ERROR_VARIABLE text)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "check's random stream failed through the recorder (exit ${rc}):\n${text}")
+  endif()
+  play(${PANEL} ${NAME}-replay.trace replay_rc replay_text ${recording})
+  if(NOT replay_rc EQUAL 0)
+    string(REGEX MATCH "!! [^\n]*" first "${replay_text}")
+    message(FATAL_ERROR "the recording ${recording} of the random stream does not replay (exit ${replay_rc}): ${first}")
   endif()
   return()
 endif()

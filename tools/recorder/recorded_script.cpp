@@ -91,6 +91,10 @@ void recorded_script::addLine(const std::string& line) {
     reportFileError();
 }
 
+std::string recorded_script::replayed(const std::string& line) const {
+    return inEvent_ && eventCommented_ ? "# " + line : line;
+}
+
 void recorded_script::problem(const std::string& what) { addLine("# problem: " + what); }
 
 std::string recorded_script::timeComment() const {
@@ -150,6 +154,9 @@ char* recorded_script::notify(void* payload, int kind) {
     const std::string line = eventLine(payload, kind);
     file_.beginEvent();
     inEvent_ = true;
+    // The lines of an event that the desk cannot replay are comments too, so that its
+    // commands are not taken for those of the event before it.
+    eventCommented_ = line[0] == '#';
     eventAnswers_.clear();
     eventLines_.clear();
     addLine(line);
@@ -161,9 +168,9 @@ char* recorded_script::notify(void* payload, int kind) {
         inEvent_ = false;
         throw;
     }
-    addLine(formatScenarioLine(expect_none_action{}));
+    addLine(replayed(formatScenarioLine(expect_none_action{})));
     if (kind == NOTIFY_PARENT && payload) {
-        addLine(formatScenarioLine(expect_reply_action{result ? std::optional<std::string>(result) : std::nullopt}));
+        addLine(replayed(formatScenarioLine(expect_reply_action{result ? std::optional<std::string>(result) : std::nullopt})));
         if (result) scriptReplies_.insert(result);
     } else if (result) {
         addLine("# problem: the script returned a buffer for kind " + std::to_string(kind));
@@ -197,19 +204,19 @@ char* recorded_script::command(void* payload, int kind) {
         reply = host_->notify(payload, kind);
     } catch (...) {
         inCommand_ = false;
-        addLine(formatScenarioLine(expect_action{text}));
+        addLine(replayed(formatScenarioLine(expect_action{text})));
         problem("the host's notify ended with an exception, which goes on to the script");
         throw;
     }
     inCommand_ = false;
-    addLine(formatScenarioLine(expect_action{text}));
+    addLine(replayed(formatScenarioLine(expect_action{text})));
     const std::string mnemonic = mnemonicOf(text);
     if (mnemonic == "TG" || mnemonic == "XI") {
         const std::optional<std::string> answered = reply ? std::optional<std::string>(reply) : std::nullopt;
         if (reply) hostReplies_.insert(reply);
         const std::string answer = formatScenarioLine(answer_action{text, answered});
         if (inEvent_) {
-            eventAnswers_ += answer + "\n";
+            eventAnswers_ += replayed(answer) + "\n";
         } else {
             problem("outside an event the host answered: " + answer.substr(7) + "; the desk answers it from its state");
         }

@@ -68,6 +68,8 @@ private:
     // Appends a line to the event in progress, or (outside one) to the file.
     void addLine(const std::string& line);
     void problem(const std::string& what);
+    // `line` as the event in progress takes it: commented out when the event is.
+    std::string replayed(const std::string& line) const;
     // One debugger line when the file has just stopped taking what is written.
     void reportFileError();
     std::string timeComment() const;
@@ -82,6 +84,7 @@ private:
     long long loadedAt_;
     // The event in progress: its answer lines and its other lines.
     bool inEvent_ = false;
+    bool eventCommented_ = false;  // the event in progress cannot be replayed
     bool inCommand_ = false;
     std::string eventAnswers_;
     std::string eventLines_;

@@ -15,3 +15,6 @@ bool writeFile(const std::string& path, const std::string& text);
 // empty text when it may. A file that cannot be opened gives the empty text (loading it
 // says why); one that is not a readable PE image is refused.
 std::string refusalOfModule(const std::string& modulePath, module_abi hostAbi);
+
+// zorv-host's own file, as the system names it; "zorv-host" when it does not.
+std::string programPath();
