@@ -86,8 +86,16 @@ void recorded_script::checkThread(const char* call) {
 void recorded_script::addLine(const std::string& line) {
     if (inEvent_) {
         eventLines_ += line + "\n";
+        unwritten_ += line + "\n";
+        return;
     }
     file_.write(line + "\n");
+    reportFileError();
+}
+
+void recorded_script::writeEventLines() {
+    file_.write(unwritten_);
+    unwritten_.clear();
     reportFileError();
 }
 
@@ -150,7 +158,6 @@ char* recorded_script::notify(void* payload, int kind) {
                 (inCommand_ ? "its handling of a command" : "another event") + "; it is forwarded, not replayed");
         return script_->notify(payload, kind);
     }
-    addLine(timeComment());
     const std::string line = eventLine(payload, kind);
     file_.beginEvent();
     inEvent_ = true;
@@ -159,12 +166,16 @@ char* recorded_script::notify(void* payload, int kind) {
     eventCommented_ = line[0] == '#';
     eventAnswers_.clear();
     eventLines_.clear();
+    eventTime_ = timeComment() + "\n";
+    unwritten_ = eventTime_;
     addLine(line);
+    writeEventLines();
     char* result = nullptr;
     try {
         result = script_->notify(payload, kind);
     } catch (...) {
         addLine("# problem: the script's notify ended with an exception, which goes on to the host");
+        writeEventLines();
         inEvent_ = false;
         throw;
     }
@@ -176,11 +187,14 @@ char* recorded_script::notify(void* payload, int kind) {
         addLine("# problem: the script returned a buffer for kind " + std::to_string(kind));
     }
     inEvent_ = false;
-    // The whole event again, the host's answers first, now that they are known.
-    if (!eventAnswers_.empty()) {
-        file_.rewriteEvent(eventAnswers_ + eventLines_);
-        reportFileError();
+    if (eventAnswers_.empty()) {
+        writeEventLines();
+        return result;
     }
+    // The whole event again, the host's answers first, now that they are known.
+    unwritten_.clear();
+    file_.rewriteEvent(eventTime_ + eventAnswers_ + eventLines_);
+    reportFileError();
     return result;
 }
 
@@ -206,6 +220,7 @@ char* recorded_script::command(void* payload, int kind) {
         inCommand_ = false;
         addLine(replayed(formatScenarioLine(expect_action{text})));
         problem("the host's notify ended with an exception, which goes on to the script");
+        if (inEvent_) writeEventLines();
         throw;
     }
     inCommand_ = false;
@@ -223,5 +238,6 @@ char* recorded_script::command(void* payload, int kind) {
     } else if (mnemonic == "PS" && !reply) {
         problem("the host answered PS with null; the desk answers every PS");
     }
+    if (inEvent_) writeEventLines();
     return reply;
 }

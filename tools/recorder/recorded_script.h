@@ -65,8 +65,11 @@ private:
     // The scenario line of an event, or a "# problem: ..." comment when none can say it.
     std::string eventLine(void* payload, int kind) const;
     void checkThread(const char* call);
-    // Appends a line to the event in progress, or (outside one) to the file.
+    // Appends a line to the event in progress (written at the end of each call in it),
+    // or, outside one, to the file.
     void addLine(const std::string& line);
+    // Writes the lines of the event in progress that are not in the file yet.
+    void writeEventLines();
     void problem(const std::string& what);
     // `line` as the event in progress takes it: commented out when the event is.
     std::string replayed(const std::string& line) const;
@@ -82,12 +85,14 @@ private:
     bool fileErrorReported_ = false;
     unsigned long thread_;
     long long loadedAt_;
-    // The event in progress: its answer lines and its other lines.
+    // The event in progress: its time, its answer lines and its other lines.
     bool inEvent_ = false;
     bool eventCommented_ = false;  // the event in progress cannot be replayed
     bool inCommand_ = false;
+    std::string eventTime_;  // its comment of the time since the load
     std::string eventAnswers_;
     std::string eventLines_;
+    std::string unwritten_;  // of eventLines_, what the file does not hold yet
     std::set<const void*> scriptReplies_;  // parent replies the host has not handed back yet
     std::set<const void*> hostReplies_;    // TG and XI replies the script has not handed back yet
 };

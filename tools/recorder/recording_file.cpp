@@ -24,15 +24,12 @@ void recording_file::write(const std::string& lines) {
     errno = 0;
     if (std::fwrite(lines.data(), 1, lines.size(), file_) != lines.size() || std::fflush(file_) != 0) {
         fail("cannot write");
+        return;
     }
+    end_ += static_cast<long>(lines.size());
 }
 
-void recording_file::beginEvent() {
-    if (!file_) return;
-    errno = 0;
-    eventStart_ = std::ftell(file_);
-    if (eventStart_ < 0) fail("cannot find the end of");
-}
+void recording_file::beginEvent() { eventStart_ = end_; }
 
 void recording_file::rewriteEvent(const std::string& lines) {
     if (!file_) return;
@@ -41,5 +38,6 @@ void recording_file::rewriteEvent(const std::string& lines) {
         fail("cannot go back in");
         return;
     }
+    end_ = eventStart_;
     write(lines);
 }

@@ -37,6 +37,7 @@ private:
 
     std::string path_;
     std::FILE* file_ = nullptr;
+    long end_ = 0;  // the bytes written, where the next write goes
     long eventStart_ = 0;
     std::string error_;
 };
