@@ -35,11 +35,19 @@ recorded_script::recorded_script(zorv_client_callback* host, const char* path, z
                                  const std::string& scriptFile, const std::string& recordFile)
     : host_(host), module_(module), file_(recordFile), thread_(currentThread()), loadedAt_(monotonicMicroseconds()) {
     reportFileError();
-    addLine("# The session of " + scriptFile + " in a host, as the recorder saw it, loaded with the path \"" +
-            orEmpty(path) + "\".");
-    addLine("# Replay it on the desk: zorv-host run SCRIPT THIS-FILE");
+    const std::string shownPath = escapeText(orEmpty(path));
+    addLine("# The session of " + escapeText(scriptFile) + " in a host, as the recorder saw it, loaded with the path \"" +
+            shownPath + "\".");
+    addLine("# Replay it on the desk: zorv-host run SCRIPT THIS-FILE" +
+            (shownPath.empty() ? std::string() : " --path '" + shownPath + "'"));
     // A host that gave no callback object gets none from the recorder either.
-    script_ = load(host ? &hostSide_ : nullptr, path);
+    try {
+        script_ = load(host ? &hostSide_ : nullptr, path);
+    } catch (...) {
+        // The script module stays loaded: what it threw may live in its memory.
+        problem("the script's export ended with an exception, which goes on to the host");
+        throw;
+    }
     if (!script_) problem("the script's export returned null: no script was made");
     addLine(formatScenarioLine(expect_none_action{}));
 }
