@@ -2,7 +2,8 @@
 // sends "XP ADDRESS KIND", ADDRESS the payload pointer as the script saw it; a control
 // event also asks TG '1' '121' 'text' and hands the reply back at once; a parent
 // command replies "reply:" and its text; NOTIFY_RELEASE of anything but its own live
-// reply sends "XB ADDRESS"; NOTIFY_INTEGER 13 throws std::runtime_error("probe").
+// reply sends "XB ADDRESS"; NOTIFY_INTEGER 13 throws std::runtime_error("probe"), and
+// NOTIFY_INTEGER 99 crashes (a write through a null pointer).
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -43,6 +44,7 @@ public:
             }
         }
         if (kind == NOTIFY_INTEGER && payload == reinterpret_cast<void*>(13)) throw std::runtime_error("probe");
+        if (kind == NOTIFY_INTEGER && payload == reinterpret_cast<void*>(99)) *static_cast<volatile int*>(nothing_) = 1;
         if (kind != NOTIFY_PARENT || !payload) return nullptr;
         const std::string text = std::string("reply:") + static_cast<const char*>(payload);
         char* reply = new char[text.size() + 1];
@@ -61,6 +63,7 @@ private:
 
     zorv_client_callback* host_;
     std::set<char*> replies_;
+    void* volatile nothing_ = nullptr;
 };
 
 }  // namespace

@@ -11,6 +11,8 @@
 #   random    check's random stream (seed 7) through the recorder; the recording, replayed
 #             against the panel script alone, meets every expectation (the events that
 #             no scenario line can say are comments in it)
+#   crash     the script (SCRIPT, the probe) crashes in an event: the recording holds the
+#             event, written before the call went on to the script
 #   no-script SCRIPT cannot be a script: the load makes no script, and the debugger line
 #             names the file and the reason (EXPECT_DEBUG)
 #   unwritable RECORD cannot be written: the session is the panel script's alone, and the
@@ -114,6 +116,19 @@ if(CASE STREQUAL "random")
   if(NOT replay_rc EQUAL 0)
     string(REGEX MATCH "!! [^\n]*" first "${replay_text}")
     message(FATAL_ERROR "the recording ${recording} of the random stream does not replay (exit ${replay_rc}): ${first}")
+  endif()
+  return()
+endif()
+
+if(CASE STREQUAL "crash")
+  set(SCENARIO ${CMAKE_CURRENT_BINARY_DIR}/${NAME}.input.scenario)
+  file(WRITE ${SCENARIO} "integer 5\ninteger 99\ninteger 6\n")
+  execute_process(COMMAND ${HOST} run ${recorder} ${SCENARIO} RESULT_VARIABLE rc OUTPUT_VARIABLE text ERROR_VARIABLE text)
+  file(READ ${recording} written)
+  string(FIND "${written}" "\ninteger 5\nexpect XP " five)
+  string(FIND "${written}" "\ninteger 99\n" crashed)
+  if(rc EQUAL 0 OR five EQUAL -1 OR crashed EQUAL -1)
+    message(FATAL_ERROR "the recording of a crash does not hold the event that crashed (exit ${rc}):\n${written}\n${text}")
   endif()
   return()
 endif()

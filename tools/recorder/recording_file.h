@@ -1,16 +1,20 @@
-// recording_file: the scenario file a recorder writes, every piece flushed as it is
-// written, so that a host that dies leaves the file complete to its last call.
+// recording_file: the scenario file a recorder writes. The file is mapped into memory
+// and every piece is copied into the mapping as it is written, so it is in the
+// system's hands at once: a host that dies leaves the file complete to its last call,
+// without a system call per write. The mapping grows by doubling; the part not yet
+// written holds line ends, which a scenario reads as blank lines, and the file is cut
+// to what was written when it is closed.
 //
 // An event's lines are written as the event goes (its line first, then each command),
 // and once it has returned they are written again from where the event began, now with
 // the host's answers ahead of the event line; the second writing is never shorter than
 // the first, so nothing of the first is left behind it.
 //
-// A file that cannot be opened or written says why in error() and takes nothing more;
-// one object per file, used from one thread.
+// A file that cannot be made, mapped or grown says why in error() and takes nothing
+// more; one object per file, used from one thread.
 #pragma once
 
-#include <cstdio>
+#include <cstddef>
 #include <string>
 
 class recording_file {
@@ -25,19 +29,25 @@ public:
     const std::string& error() const { return error_; }
     const std::string& path() const { return path_; }
 
-    // Appends `lines` (each with its line end) and flushes.
+    // Appends `lines` (each with its line end).
     void write(const std::string& lines);
     // An event begins here: rewriteEvent() writes from this point on.
-    void beginEvent();
-    // Writes `lines` from the event's beginning (see above) and flushes.
+    void beginEvent() { eventStart_ = end_; }
+    // Writes `lines` from the event's beginning (see above).
     void rewriteEvent(const std::string& lines);
 
 private:
-    void fail(const char* what);
+    // Maps `capacity` bytes of the file; false with error_ set when it cannot.
+    bool map(std::size_t capacity);
+    void unmap();
+    void close();
 
     std::string path_;
-    std::FILE* file_ = nullptr;
-    long end_ = 0;  // the bytes written, where the next write goes
-    long eventStart_ = 0;
     std::string error_;
+    void* file_ = nullptr;     // the system's handle (on POSIX the descriptor + 1)
+    void* mapping_ = nullptr;  // Windows: the file mapping object
+    char* view_ = nullptr;
+    std::size_t capacity_ = 0;
+    std::size_t end_ = 0;  // the bytes written, where the next write goes
+    std::size_t eventStart_ = 0;
 };

@@ -28,8 +28,9 @@ constexpr unsigned long kFromAddress = 0x4;           // GET_MODULE_HANDLE_EX_FL
 constexpr unsigned long kUnchangedRefcount = 0x2;     // GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT
 constexpr unsigned long kFromSystem = 0x1000 | 0x200; // FORMAT_MESSAGE_FROM_SYSTEM | _IGNORE_INSERTS
 
-// The system's message for the last error, with its number.
-std::string lastError() {
+}  // namespace
+
+std::string lastSystemError() {
     const unsigned long code = GetLastError();
     char text[512];
     unsigned long length = FormatMessageA(kFromSystem, nullptr, code, 0, text, sizeof text, nullptr);
@@ -37,6 +38,8 @@ std::string lastError() {
     const std::string number = "error " + std::to_string(code);
     return length > 0 ? std::string(text, length) + " (" + number + ")" : "Windows " + number;
 }
+
+namespace {
 
 void* load(const std::string& path) {
     if (path.find_first_of("/\\") == std::string::npos) return LoadLibraryA(path.c_str());
@@ -54,12 +57,12 @@ loaded_module loadScriptModule(const std::string& path) {
     loaded_module module;
     module.handle = load(path);
     if (!module.handle) {
-        module.error = "cannot load " + path + ": " + lastError();
+        module.error = "cannot load " + path + ": " + lastSystemError();
         return module;
     }
     void* address = GetProcAddress(module.handle, ZORV_LOAD_FUNCTION_NAME);
     if (!address) {
-        module.error = path + " has no export " ZORV_LOAD_FUNCTION_NAME ": " + lastError();
+        module.error = path + " has no export " ZORV_LOAD_FUNCTION_NAME ": " + lastSystemError();
         FreeLibrary(module.handle);
         module.handle = nullptr;
         return module;
@@ -94,9 +97,13 @@ long long monotonicMicroseconds() {
 
 #else
 
+#  include <cerrno>
+#  include <cstring>
 #  include <dlfcn.h>
 #  include <pthread.h>
 #  include <time.h>
+
+std::string lastSystemError() { return std::strerror(errno); }
 
 loaded_module loadScriptModule(const std::string& path) {
     loaded_module module;

@@ -26,6 +26,10 @@ void unloadScriptModule(void* handle);
 // the system does not say.
 std::string ownModulePath();
 
+// The system's message for the latest failed call of this thread, with its number on
+// Windows: "The system cannot find the path specified. (error 3)", "Permission denied".
+std::string lastSystemError();
+
 // An identifier of the calling thread, equal for calls on the same thread.
 unsigned long currentThread();
 
