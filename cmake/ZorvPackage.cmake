@@ -2,7 +2,7 @@
 #
 # cmake --install <build> --prefix P installs the public headers (P/include/zorv), the
 # string library and the framework, zorv-host (on Windows with the runtime DLLs beside
-# it) and the CMake package ZorvScript (P/lib/cmake/ZorvScript), which also holds the
+# it), the recorder module zorv_record and the CMake package ZorvScript (P/lib/cmake/ZorvScript), which also holds the
 # module function and the toolchain files of its target. cpack makes the archive of the
 # same files: a zip for Windows, a tar.gz elsewhere. Three SDKs come out of three
 # builds:
@@ -57,6 +57,17 @@ install(TARGETS ${installed_targets} EXPORT ZorvScriptTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(EXPORT ZorvScriptTargets NAMESPACE zorv:: DESTINATION ${package_dir})
+# The recorder module, which a host loads in a script's place (tools/recorder): on
+# Windows in bin/ beside the DLLs it may import, elsewhere in lib/ beside the debugger
+# output's library, which it finds there.
+if(TARGET zorv_record)
+  if(WIN32)
+    install(TARGETS zorv_record LIBRARY DESTINATION ${CMAKE_INSTALL_BINDIR} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  else()
+    set_target_properties(zorv_record PROPERTIES INSTALL_RPATH "$ORIGIN")
+    install(TARGETS zorv_record LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  endif()
+endif()
 
 # Copied binaries: the GCC runtime DLLs of a MinGW build; in the MSVC ABI the
 # zorv-host.exe of that ABI with what lies beside it (the GCC runtime it runs on).

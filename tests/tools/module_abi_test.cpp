@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "file_io.h"
+#include "inputs.h"
 #include "pe_image_builder.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "msvc_type_name.h"
+#include "win32/msvc_type_name.h"
 
 #include <gtest/gtest.h>
 

@@ -69,7 +69,7 @@ TEST(Scenario, MalformedLinesNameFileLineAndWhatWasExpected) {
         const char* message;
     };
     const row rows[] = {
-        {"jump 1", "f:1: expected set, press, status, parent, pointer, record, integer, notify, expect, expect-none, "
+        {"jump 1", "f:1: expected set, press, status, parent, pointer, record, integer, notify, answer, expect, expect-none, "
                    "expect-reply, expect-state, expect-debug, expect-problem or unload, not 'jump'"},
         {"# ok\nset 1", "f:2: expected a control identifier"},
         {"set 1 121 novalue", "f:1: expected PROPERTY=VALUE"},
@@ -85,6 +85,10 @@ TEST(Scenario, MalformedLinesNameFileLineAndWhatWasExpected) {
         {"notify 1 maybe", "f:1: expected null or text, not 'maybe'"},
         {"notify 1 null x", "f:1: expected the end of the line"},
         {"expect", "f:1: expected a command text"},
+        {"answer", "f:1: expected null or =REPLY"},
+        {"answer maybe TG '1' '2' 'p'", "f:1: expected null or =REPLY, not 'maybe'"},
+        {"answer null", "f:1: expected a command text after the reply"},
+        {"answer =a\\q TG '1' '2' 'p'", "f:1: expected \\xNN or \\\\ after a backslash"},
         {"status 1 1 bad \\q", "f:1: expected \\xNN or \\\\ after a backslash"},
         {"status 1 1 nul \\x00", "f:1: expected a byte other than \\x00 (texts end at NUL)"},
         {"unload\npress 1 111", "f:2: expected only expectations after unload"},
@@ -146,6 +150,11 @@ TEST(Scenario, EveryActionRoundTripsThroughItsLine) {
         notify_action{9, std::nullopt},
         notify_action{-1, std::string()},
         notify_action{2, bytes},
+        answer_action{"TG '1' '121' 'text'", std::string("text=two words")},
+        answer_action{"XI '1' 'alm_'", std::nullopt},
+        answer_action{"TG '1' '121' 'text'", std::string()},
+        answer_action{"TG '1' '121' 'text'", std::string("null")},
+        answer_action{bytes, bytes},
         expect_action{bytes},
         expect_none_action{},
         expect_reply_action{std::nullopt},
@@ -170,6 +179,9 @@ TEST(Scenario, EveryActionRoundTripsThroughItsLine) {
             EXPECT_EQ(status->text, std::get<status_action>(action).text);
         } else if (const auto* notify = std::get_if<notify_action>(&*read)) {
             EXPECT_EQ(notify->text, std::get<notify_action>(action).text);
+        } else if (const auto* answer = std::get_if<answer_action>(&*read)) {
+            EXPECT_EQ(answer->command, std::get<answer_action>(action).command) << line;
+            EXPECT_EQ(answer->reply, std::get<answer_action>(action).reply) << line;
         } else if (const auto* reply = std::get_if<expect_reply_action>(&*read)) {
             EXPECT_EQ(reply->reply, std::get<expect_reply_action>(action).reply) << line;
         } else if (const auto* state = std::get_if<expect_state_action>(&*read)) {

@@ -29,6 +29,7 @@
 #include "new_command.h"
 #include "run_command.h"
 #if defined(_WIN32)
+#  include "inputs.h"
 #  include "module_abi.h"
 #endif
 #if ZORV_HOST_SERVE
@@ -87,6 +88,9 @@ int main(int argc, char** argv) {
     runSubcommand->add_option("--diagram", runOptions.diagram, "Write the exchange as a Mermaid sequence diagram");
     runSubcommand->add_option("--panel", runOptions.panelFiles,
                               "A panel description (JSON): commands naming a control it lacks are problems; may repeat");
+    runSubcommand->add_option("--record", runOptions.recordFolder,
+                              "Run the module behind the recorder, which writes the session into this folder "
+                              "as NAME.scenario, the form of a real host's recording");
 
     check_settings checkSettings;
     CLI::App* checkSubcommand = app.add_subcommand("check", "Validate a module against the host contract");

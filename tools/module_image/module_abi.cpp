@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cctype>
 
-#include "file_io.h"
-
 namespace {
 
 // The entries of the platform compiler's C++ runtime that its modules import.
@@ -83,9 +81,7 @@ const char* abiName(module_abi abi) {
     }
 }
 
-std::string refusalOfModule(const std::string& modulePath, module_abi hostAbi) {
-    std::string image;
-    if (!readFile(modulePath, image)) return "";
+std::string refusalOfImage(const std::string& modulePath, std::string_view image, module_abi hostAbi) {
     const pe_import_listing listing = readPeImports(image);
     if (!listing.ok) return modulePath + " is not a module zorv-host can read: " + listing.error;
     const abi_reading reading = classifyModuleAbi(listing.libraries);

@@ -9,6 +9,10 @@
 //   record                              NOTIFY_RECORD with a host record
 //   integer N                           NOTIFY_INTEGER carrying N
 //   notify KIND null|text [TEXT]        a raw notify with any kind, to probe bad input
+//   answer null|=REPLY COMMAND          the host answers the next COMMAND (TG or XI) with
+//                                       REPLY, or null, instead of from its state; REPLY is
+//                                       one word: its spaces written \x20 (a recording's
+//                                       lines, ahead of the event that asks)
 //   expect COMMAND                      the next command of the previous action is COMMAND
 //   expect-none                         the previous action sent no (further) command
 //   expect-reply TEXT|null              the parent command before replied TEXT (or nothing)
@@ -60,6 +64,10 @@ struct notify_action {
     int kind = 0;
     std::optional<std::string> text;  // none: a null payload
 };
+struct answer_action {
+    std::string command;               // not empty
+    std::optional<std::string> reply;  // none: the host answered null
+};
 struct expect_action {
     std::string command;  // not empty
 };
@@ -82,7 +90,7 @@ struct unload_action {};
 
 using scenario_action =
     std::variant<set_action, press_action, status_action, parent_action, pointer_action, record_action, integer_action,
-                 notify_action, expect_action, expect_none_action, expect_reply_action, expect_state_action,
+                 notify_action, answer_action, expect_action, expect_none_action, expect_reply_action, expect_state_action,
                  expect_debug_action, expect_problem_action, unload_action>;
 
 // Expectations look at the commands of the action before them; the rest are actions.

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "file_io.h"
+#include "inputs.h"
 
 namespace {
 

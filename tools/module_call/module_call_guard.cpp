@@ -7,8 +7,8 @@
 #include <typeinfo>
 
 #if defined(_WIN32)
-#  include "msvc_type_name.h"
-#  include "seh_frame.h"
+#  include "win32/msvc_type_name.h"
+#  include "win32/seh_frame.h"
 #endif
 
 namespace {

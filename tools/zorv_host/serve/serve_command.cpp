@@ -20,7 +20,7 @@
 #  include <unistd.h>
 #endif
 
-#include "file_io.h"
+#include "inputs.h"
 #include "panel_server.h"
 #include "serve_module_process.h"
 

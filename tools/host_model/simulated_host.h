@@ -11,6 +11,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,11 @@ public:
     // The problems seen since the latest beginAction(), in order.
     const std::vector<std::string>& actionProblems() const { return actionProblems_; }
 
+    // The host answers the next `command` (TG or XI) the script sends with `reply`, or
+    // null, instead of from its state: a recorded host's answer, set ahead of the event
+    // that asks. Each answer is used once, in the order given.
+    void answerNext(std::string command, std::optional<std::string> reply);
+
     int asCount() const { return asCount_; }
     // Replies to TG and XI not handed back yet.
     std::size_t outstanding() const;
@@ -76,6 +82,11 @@ private:
     std::vector<std::string> commands_;
     std::size_t actionStart_ = 0;
     std::vector<std::string> actionProblems_;
+    struct recorded_answer {
+        std::string command;
+        std::optional<std::string> reply;
+    };
+    std::vector<recorded_answer> answers_;
     std::map<char*, buffer_record> outstanding_;
     // Buffers handed back, kept (poisoned) so that a second release is seen; the oldest
     // go once there are kRetiredKept of them, so that memory stays bounded.

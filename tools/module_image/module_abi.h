@@ -12,6 +12,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pe_imports.h"
@@ -30,7 +31,7 @@ abi_reading classifyModuleAbi(const std::vector<pe_import_library>& imports);
 // "GCC (MinGW-w64)", "the platform compiler's ABI (MSVC)".
 const char* abiName(module_abi abi);
 
-// Why a host of `hostAbi` (gcc or msvc) does not load the module at `modulePath`, or the
-// empty text when it may. A file that cannot be opened gives the empty text (loading it
-// says why); one that is not a readable PE image is refused.
-std::string refusalOfModule(const std::string& modulePath, module_abi hostAbi);
+// Why a host of `hostAbi` (gcc or msvc) does not load the module whose file, named
+// `modulePath` in the text, holds `image`; the empty text when it may. An image that
+// is not a readable PE image is refused.
+std::string refusalOfImage(const std::string& modulePath, std::string_view image, module_abi hostAbi);

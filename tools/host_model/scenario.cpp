@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <sstream>
+#include <algorithm>
 
 #include "overloaded.h"
 #include "text_escape.h"
@@ -70,7 +70,7 @@ bool isExpectation(const scenario_action& action) {
            !std::holds_alternative<status_action>(action) && !std::holds_alternative<parent_action>(action) &&
            !std::holds_alternative<pointer_action>(action) && !std::holds_alternative<record_action>(action) &&
            !std::holds_alternative<integer_action>(action) && !std::holds_alternative<notify_action>(action) &&
-           !std::holds_alternative<unload_action>(action);
+           !std::holds_alternative<answer_action>(action) && !std::holds_alternative<unload_action>(action);
 }
 
 bool isScenarioWord(const std::string& text) {
@@ -137,6 +137,20 @@ std::optional<scenario_action> parseScenarioLine(const std::string& line, const 
         }
         return notify;
     }
+    if (verb == "answer") {
+        answer_action answer;
+        const std::string reply = in.requiredWord("null or =REPLY");
+        if (reply[0] == '=') {
+            answer.reply.emplace();
+            std::string expected;
+            if (!unescapeText(reply.substr(1), *answer.reply, expected)) in.fail(expected);
+        } else if (reply != "null") {
+            in.fail("null or =REPLY, not '" + reply + "'");
+        }
+        answer.command = in.text();
+        if (answer.command.empty()) in.fail("a command text after the reply");
+        return answer;
+    }
     if (verb == "expect") {
         expect_action expect{in.text()};
         if (expect.command.empty()) in.fail("a command text");
@@ -163,13 +177,23 @@ std::optional<scenario_action> parseScenarioLine(const std::string& line, const 
         if (verb == "expect-debug") return expect_debug_action{std::move(text)};
         return expect_problem_action{std::move(text)};
     }
-    in.fail("set, press, status, parent, pointer, record, integer, notify, expect, expect-none, expect-reply, "
+    in.fail("set, press, status, parent, pointer, record, integer, notify, answer, expect, expect-none, expect-reply, "
             "expect-state, expect-debug, expect-problem or unload, not '" + verb + "'");
 }
 
 namespace {
 
 std::string asItIs(const std::string& text) { return text; }
+
+// A reply as one word of an answer line: escaped, with its spaces written \x20 (which
+// the escape rule reads back like any \xNN); as it is for a description.
+std::string replyWord(const std::optional<std::string>& reply, std::string (*write)(const std::string&)) {
+    if (!reply) return "null";
+    if (write == asItIs) return "=" + *reply;
+    std::string word = "=";
+    for (const char c : write(*reply)) word += c == ' ' ? std::string("\\x20") : std::string(1, c);
+    return word;
+}
 
 // The line of `action`, each text written by `write`.
 std::string lineOf(const scenario_action& action, std::string (*write)(const std::string&)) {
@@ -189,6 +213,7 @@ std::string lineOf(const scenario_action& action, std::string (*write)(const std
             [&](const notify_action& a) {
                 return "notify " + std::to_string(a.kind) + (a.text ? " text" + textPart(*a.text) : " null");
             },
+            [&](const answer_action& a) { return "answer " + replyWord(a.reply, write) + " " + write(a.command); },
             [&](const expect_action& a) { return "expect " + write(a.command); },
             [](const expect_none_action&) { return std::string("expect-none"); },
             [&](const expect_reply_action& a) {
@@ -215,11 +240,12 @@ std::string describeScenarioAction(const scenario_action& action) { return lineO
 
 scenario parseScenario(const std::string& text, const std::string& name) {
     scenario result{name, {}};
-    std::istringstream lines(text);
-    std::string content;
     int number = 0;
     bool unloaded = false;
-    while (std::getline(lines, content)) {
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        std::string content = text.substr(start, end - start);
+        start = end + 1;
         ++number;
         if (!content.empty() && content.back() == '\r') content.pop_back();
         std::optional<scenario_action> action = parseScenarioLine(content, name, number);

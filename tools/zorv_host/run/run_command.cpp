@@ -8,8 +8,9 @@
 
 #include "crash_report.h"
 #include "exit_codes.h"
-#include "file_io.h"
+#include "inputs.h"
 #include "line_diff.h"
+#include "recording_run.h"
 #include "runner.h"
 #include "scenario.h"
 #include "trace.h"
@@ -124,7 +125,16 @@ int runCommand(const run_options& options) {
             if (!options.diagram.empty()) diagram.write(mermaidLines(entry));
         },
         false);
-    run_request request{options.module, options.scriptPath, {},
+    std::string module = options.module;
+    if (!options.recordFolder.empty()) {
+        const recording_run recording = prepareRecordingRun(options.recordFolder, options.module, programPath());
+        if (!recording.error.empty()) {
+            std::cerr << "zorv-host: " << recording.error << "\n";
+            return kExitBadInput;
+        }
+        module = recording.module;
+    }
+    run_request request{module, options.scriptPath, {},
                         [](const std::string& what) { noteModuleCall(readableText(what)); }, false};
     for (const std::string& file : options.panelFiles) {
         std::string description;

@@ -17,6 +17,7 @@ struct run_options {
     std::string updateTrace;      // a golden trace to write
     std::string diagram;          // a Mermaid diagram to write
     std::vector<std::string> panelFiles;  // panel descriptions whose controls the host knows
+    std::string recordFolder;     // --record: the module runs behind the recorder, which writes here
 };
 
 // Returns the exit code (exit_codes.h); messages go to stderr.

@@ -190,6 +190,12 @@ bool live_session::take(const scenario_action& action) {
         host_.state().setProperty(set->panel, set->control, set->property, set->value);
         return true;
     }
+    if (const answer_action* answer = std::get_if<answer_action>(&action)) {
+        log_.add(trace_kind::action, "answer: " + answer->command + " => " +
+                                         (answer->reply ? "\"" + *answer->reply + "\"" : std::string("null")));
+        host_.answerNext(answer->command, answer->reply);
+        return true;
+    }
     if (std::holds_alternative<unload_action>(action)) return destroyScript();
     if (!script_) return false;
     unsigned char hostBlob[64] = {};

@@ -45,6 +45,10 @@ std::vector<std::string> simulated_host::outstandingCommands() const {
     return commands;
 }
 
+void simulated_host::answerNext(std::string command, std::optional<std::string> reply) {
+    answers_.push_back({std::move(command), std::move(reply)});
+}
+
 void simulated_host::problem(const std::string& what) {
     actionProblems_.push_back(what);
     log_.add(trace_kind::problem, what, "", false);
@@ -131,7 +135,15 @@ char* simulated_host::take(void* payload, int kind) {
         return nullptr;
     }
     if (command.mnemonic == "AS") ++asCount_;
-    const command_effect effect = state_.apply(command);
+    command_effect effect = state_.apply(command);
+    if (command.mnemonic == "TG" || command.mnemonic == "XI") {
+        for (auto answer = answers_.begin(); answer != answers_.end(); ++answer) {
+            if (answer->command != text) continue;
+            effect.reply = std::move(answer->reply);
+            answers_.erase(answer);
+            break;
+        }
+    }
     char* reply = nullptr;
     std::string detail;
     bool replyOut = false;

@@ -1,0 +1,148 @@
+# One case of the recorder's tests, run with cmake -P in the folder of the built modules:
+#   -DHOST="<emulator>|zorv-host" -DRECORDER=<recorder file> -DPANEL=<panel script file>
+#   -DNAME=<test name> -DCASE=<case> [-DSCENARIO=<file>] [-DSCRIPT=<settings' script=...>] [-DRECORD=<record=...>]
+# A copy of the recorder, named for the test, gets settings of its own beside it.
+#   replay    SCENARIO through the recorder gives the panel script's trace alone, byte for
+#             byte; the recording, replayed against the panel script alone, meets every
+#             expectation and gives the same events, commands, replies and hand-backs
+#   bytes     the same for a generated scenario: every byte 1-255 and 1 MiB texts in
+#             typed texts, status texts and parent paths, and the raw kinds
+#   run-record the same with zorv-host run --record FOLDER in the recorder's place
+#   random    check's random stream (seed 7) through the recorder; the recording, replayed
+#             against the panel script alone, meets every expectation (the events that
+#             no scenario line can say are comments in it)
+#   crash     the script (SCRIPT, the probe) crashes in an event: the recording holds the
+#             event, written before the call went on to the script
+#   no-script SCRIPT cannot be a script: the load makes no script, and the debugger line
+#             names the file and the reason (EXPECT_DEBUG)
+#   unwritable RECORD cannot be written: the session is the panel script's alone, and the
+#             debugger line says why (EXPECT_DEBUG)
+string(REPLACE "|" ";" HOST "${HOST}")
+get_filename_component(extension ${RECORDER} LAST_EXT)
+set(recorder zorv_record_${NAME}${extension})
+set(recording zorv_record_${NAME}.scenario)
+file(COPY_FILE ${RECORDER} ${recorder})
+if(NOT DEFINED SCRIPT)
+  set(SCRIPT ${PANEL})
+endif()
+if(NOT DEFINED RECORD)
+  set(RECORD ${recording})
+endif()
+file(WRITE zorv_record_${NAME}.txt "script=${SCRIPT}\nrecord=${RECORD}\n")
+file(REMOVE ${recording})
+
+# play(<module> <trace> <rc var> <output var> [<scenario>]): without a scenario, the built-in one.
+function(play module trace out_rc out_text)
+  execute_process(COMMAND ${HOST} run ${module} ${ARGN} --update-trace ${trace}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE text ERROR_VARIABLE text)
+  set(${out_rc} ${rc} PARENT_SCOPE)
+  set(${out_text} "${text}" PARENT_SCOPE)
+endfunction()
+
+# What a replay must give again: the trace without the lines of the typing, the answers,
+# the expectations and the summary, which a recording says in its own way.
+function(exchange_of trace out_var)
+  file(READ ${trace} text)
+  string(REGEX REPLACE "\n(== set:|== answer:|   expect |== summary)[^\n]*" "" text "\n${text}")
+  set(${out_var} "${text}" PARENT_SCOPE)
+endfunction()
+
+if(CASE STREQUAL "bytes")
+  set(every_byte "")
+  foreach(byte RANGE 1 255)
+    math(EXPR high "${byte} / 16")
+    math(EXPR low "${byte} % 16")
+    string(SUBSTRING "0123456789ABCDEF" ${high} 1 h)
+    string(SUBSTRING "0123456789ABCDEF" ${low} 1 l)
+    string(APPEND every_byte "\\x${h}${l}")
+  endforeach()
+  string(REPEAT "0123456789abcdef" 65536 mebibyte)
+  set(SCENARIO ${CMAKE_CURRENT_BINARY_DIR}/zorv_record_bytes.input.scenario)
+  file(WRITE ${SCENARIO}
+       "set 1 121 text=${every_byte}\npress 1 111\nstatus 15 1 ${every_byte}\nparent ${every_byte}\n"
+       "set 1 121 text=${mebibyte}\npress 1 112\nstatus 15 2 ${mebibyte}\nparent ${mebibyte}\n"
+       "press 1 113 a.b.c=${every_byte}\npointer\nrecord\ninteger -2147483648\nnotify 0 text RR 1 1 1\n"
+       "notify 1 null\nnotify 2 null\nnotify 3 null\nnotify 5 null\nunload\n")
+  set(CASE replay)
+endif()
+
+if(CASE STREQUAL "run-record")
+  set(folder ${NAME}-folder)
+  file(REMOVE_RECURSE ${folder})
+  get_filename_component(stem ${PANEL} NAME_WE)
+  set(recording ${folder}/${stem}.scenario)
+  set(through_module ${PANEL})
+  set(through_options --record ${folder})
+  set(CASE replay)
+else()
+  set(through_module ${recorder})
+  set(through_options)
+endif()
+
+if(CASE STREQUAL "replay")
+  play(${PANEL} ${NAME}-alone.trace alone_rc alone_text ${SCENARIO})
+  play(${through_module} ${NAME}-through.trace through_rc through_text ${SCENARIO} ${through_options})
+  file(READ ${NAME}-alone.trace alone)
+  file(READ ${NAME}-through.trace through)
+  if(NOT alone_rc EQUAL through_rc OR NOT alone STREQUAL through)
+    message(FATAL_ERROR "through the recorder the session differs from the panel script's alone (exit ${through_rc}, "
+                        "alone ${alone_rc}):\n${through_text}")
+  endif()
+  if(NOT EXISTS ${recording})
+    message(FATAL_ERROR "the recorder wrote no ${recording}:\n${through_text}")
+  endif()
+  play(${PANEL} ${NAME}-replay.trace replay_rc replay_text ${recording})
+  if(NOT replay_rc EQUAL 0)
+    message(FATAL_ERROR "the recording ${recording} does not replay (exit ${replay_rc}):\n${replay_text}")
+  endif()
+  exchange_of(${NAME}-alone.trace played)
+  exchange_of(${NAME}-replay.trace replayed)
+  if(NOT played STREQUAL replayed)
+    file(WRITE ${NAME}-played.exchange "${played}")
+    file(WRITE ${NAME}-replayed.exchange "${replayed}")
+    message(FATAL_ERROR "the replay of ${recording} differs from the session recorded: compare "
+                        "${NAME}-played.exchange and ${NAME}-replayed.exchange")
+  endif()
+  return()
+endif()
+
+if(CASE STREQUAL "random")
+  execute_process(COMMAND ${HOST} check ${recorder} --only random-stream --seed 7 --in-process
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE text ERROR_VARIABLE text)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "check's random stream failed through the recorder (exit ${rc}):\n${text}")
+  endif()
+  play(${PANEL} ${NAME}-replay.trace replay_rc replay_text ${recording})
+  if(NOT replay_rc EQUAL 0)
+    string(REGEX MATCH "!! [^\n]*" first "${replay_text}")
+    message(FATAL_ERROR "the recording ${recording} of the random stream does not replay (exit ${replay_rc}): ${first}")
+  endif()
+  return()
+endif()
+
+if(CASE STREQUAL "crash")
+  set(SCENARIO ${CMAKE_CURRENT_BINARY_DIR}/${NAME}.input.scenario)
+  file(WRITE ${SCENARIO} "integer 5\ninteger 99\ninteger 6\n")
+  execute_process(COMMAND ${HOST} run ${recorder} ${SCENARIO} RESULT_VARIABLE rc OUTPUT_VARIABLE text ERROR_VARIABLE text)
+  file(READ ${recording} written)
+  string(FIND "${written}" "\ninteger 5\nexpect XP " five)
+  string(FIND "${written}" "\ninteger 99\n" crashed)
+  if(rc EQUAL 0 OR five EQUAL -1 OR crashed EQUAL -1)
+    message(FATAL_ERROR "the recording of a crash does not hold the event that crashed (exit ${rc}):\n${written}\n${text}")
+  endif()
+  return()
+endif()
+
+# The failures: the debugger line of the recorder is in the trace.
+execute_process(COMMAND ${HOST} run ${recorder} RESULT_VARIABLE rc OUTPUT_VARIABLE text ERROR_VARIABLE text)
+string(FIND "${text}" "${EXPECT_DEBUG}" found)
+if(found EQUAL -1)
+  message(FATAL_ERROR "no debugger line '${EXPECT_DEBUG}' (exit ${rc}):\n${text}")
+endif()
+if(CASE STREQUAL "unwritable")
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "the script did not run on without its recording (exit ${rc}):\n${text}")
+  endif()
+elseif(rc EQUAL 0)
+  message(FATAL_ERROR "a recorder without its script made a script (exit 0):\n${text}")
+endif()

@@ -1,0 +1,6 @@
+# The scenario lines alone: the actions, their lines read and written, and the escape
+# rule of their texts. The host model links them, and so does the recorder module, which
+# is built in every build, the MSVC ABI's too (whose C++ library has no streams).
+add_library(zorv_scenario_lines STATIC ${CMAKE_CURRENT_LIST_DIR}/scenario.cpp ${CMAKE_CURRENT_LIST_DIR}/text_escape.cpp)
+target_include_directories(zorv_scenario_lines PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+zorv_warnings(zorv_scenario_lines)

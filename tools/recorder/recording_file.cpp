@@ -1,0 +1,162 @@
+#include "recording_file.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "system_calls.h"
+
+namespace {
+
+constexpr std::size_t kFirstCapacity = 1 << 20;
+
+std::string systemError(const char* what, const std::string& path) {
+    return std::string(what) + " " + path + ": " + lastSystemError();
+}
+
+}  // namespace
+
+#if defined(_WIN32)
+
+extern "C" {
+__declspec(dllimport) void* __stdcall CreateFileA(const char* name, unsigned long access, unsigned long share,
+                                                  void* security, unsigned long disposition, unsigned long flags,
+                                                  void* templateFile);
+__declspec(dllimport) void* __stdcall CreateFileMappingA(void* file, void* security, unsigned long protect,
+                                                         unsigned long sizeHigh, unsigned long sizeLow,
+                                                         const char* name);
+__declspec(dllimport) void* __stdcall MapViewOfFile(void* mapping, unsigned long access, unsigned long offsetHigh,
+                                                    unsigned long offsetLow, std::size_t bytes);
+__declspec(dllimport) int __stdcall UnmapViewOfFile(const void* view);
+__declspec(dllimport) int __stdcall CloseHandle(void* handle);
+__declspec(dllimport) unsigned long __stdcall SetFilePointer(void* file, long distance, long* distanceHigh,
+                                                             unsigned long method);
+__declspec(dllimport) int __stdcall SetEndOfFile(void* file);
+}
+
+namespace {
+
+void* const kInvalidHandle = reinterpret_cast<void*>(static_cast<std::intptr_t>(-1));
+constexpr unsigned long kReadWrite = 0x80000000ul | 0x40000000ul;  // GENERIC_READ | GENERIC_WRITE
+constexpr unsigned long kShareAll = 0x1 | 0x2 | 0x4;               // FILE_SHARE_READ | _WRITE | _DELETE
+constexpr unsigned long kCreateAlways = 2;
+constexpr unsigned long kNormal = 0x80;       // FILE_ATTRIBUTE_NORMAL
+constexpr unsigned long kPageReadWrite = 0x04;
+constexpr unsigned long kMapWrite = 0x0002;   // FILE_MAP_WRITE
+constexpr unsigned long kFromStart = 0;       // FILE_BEGIN
+
+}  // namespace
+
+recording_file::recording_file(const std::string& path) : path_(path) {
+    void* file = CreateFileA(path.c_str(), kReadWrite, kShareAll, nullptr, kCreateAlways, kNormal, nullptr);
+    if (file == kInvalidHandle) {
+        error_ = systemError("cannot create", path);
+        return;
+    }
+    file_ = file;
+    map(kFirstCapacity);
+}
+
+bool recording_file::map(std::size_t capacity) {
+    mapping_ = CreateFileMappingA(file_, nullptr, kPageReadWrite, 0, static_cast<unsigned long>(capacity), nullptr);
+    view_ = mapping_ ? static_cast<char*>(MapViewOfFile(mapping_, kMapWrite, 0, 0, capacity)) : nullptr;
+    if (!view_) {
+        error_ = systemError("cannot map", path_);
+        close();
+        return false;
+    }
+    std::memset(view_ + capacity_, '\n', capacity - capacity_);
+    capacity_ = capacity;
+    return true;
+}
+
+void recording_file::unmap() {
+    if (view_) UnmapViewOfFile(view_);
+    if (mapping_) CloseHandle(mapping_);
+    view_ = nullptr;
+    mapping_ = nullptr;
+}
+
+void recording_file::close() {
+    unmap();
+    if (!file_) return;
+    SetFilePointer(file_, static_cast<long>(end_), nullptr, kFromStart);
+    SetEndOfFile(file_);
+    CloseHandle(file_);
+    file_ = nullptr;
+}
+
+#else
+
+#  include <fcntl.h>
+#  include <sys/mman.h>
+#  include <unistd.h>
+
+namespace {
+
+int descriptorOf(void* file) { return static_cast<int>(reinterpret_cast<std::intptr_t>(file)) - 1; }
+
+}  // namespace
+
+recording_file::recording_file(const std::string& path) : path_(path) {
+    const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (descriptor < 0) {
+        error_ = systemError("cannot create", path);
+        return;
+    }
+    file_ = reinterpret_cast<void*>(static_cast<std::intptr_t>(descriptor) + 1);
+    map(kFirstCapacity);
+}
+
+bool recording_file::map(std::size_t capacity) {
+    const int descriptor = descriptorOf(file_);
+    void* view = MAP_FAILED;
+    if (::ftruncate(descriptor, static_cast<off_t>(capacity)) == 0) {
+        view = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_SHARED, descriptor, 0);
+    }
+    if (view == MAP_FAILED) {
+        error_ = systemError("cannot map", path_);
+        close();
+        return false;
+    }
+    view_ = static_cast<char*>(view);
+    std::memset(view_ + capacity_, '\n', capacity - capacity_);
+    capacity_ = capacity;
+    return true;
+}
+
+void recording_file::unmap() {
+    if (view_) ::munmap(view_, capacity_);
+    view_ = nullptr;
+}
+
+void recording_file::close() {
+    unmap();
+    if (!file_) return;
+    const int descriptor = descriptorOf(file_);
+    if (::ftruncate(descriptor, static_cast<off_t>(end_)) != 0 && error_.empty()) {
+        error_ = systemError("cannot cut", path_);
+    }
+    ::close(descriptor);
+    file_ = nullptr;
+}
+
+#endif
+
+recording_file::~recording_file() { close(); }
+
+void recording_file::write(const std::string& lines) {
+    if (!view_) return;
+    if (end_ + lines.size() > capacity_) {
+        std::size_t capacity = capacity_;
+        while (end_ + lines.size() > capacity) capacity *= 2;
+        unmap();
+        if (!map(capacity)) return;
+    }
+    std::memcpy(view_ + end_, lines.data(), lines.size());
+    end_ += lines.size();
+}
+
+void recording_file::rewriteEvent(const std::string& lines) {
+    end_ = eventStart_;
+    write(lines);
+}
