@@ -16,6 +16,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
+# Tests at once: twice the machine's cores unless set (many wait on Wine or a server).
+export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(( $(nproc) * 2 ))}
 
 presets=("$@")
 [ ${#presets[@]} -eq 0 ] && presets=(native asan fuzz mingw-i686 msvc-abi consumers)

@@ -1,35 +1,40 @@
 #!/usr/bin/env bash
 # The SDK as an author outside this tree meets it, for each of its three targets
 # (msvc: 32-bit Windows in the platform compiler's ABI, for the real host; mingw:
-# 32-bit Windows with GCC; native: Linux). Each step builds the example script
-# examples/alarm_panel, then runs its CTest tests (export, zorv-host check, golden
-# traces, its unit tests on zorv::test_host where the SDK has it; the Windows ones
-# under Wine), and for Windows checks the module's image:
-#   installed   the SDKs of scripts/sdk.sh installed into prefixes; the msvc SDK with
-#               each of its toolchains (clang, clang-cl)
-#   subproject  beside this repository added with add_subdirectory
-#   archive     the SDK archives of scripts/package.sh unpacked into empty folders
-#   mismatch    an SDK asked for by a compiler of another ABI is refused, by name, and
-#               each Windows SDK's zorv-host refuses a module of the other ABI
+# 32-bit Windows with GCC; native: Linux), in named sections:
+#   installed   examples/alarm_panel against the SDKs of scripts/sdk.sh installed into
+#               prefixes (the msvc SDK with each of its toolchains, clang and clang-cl):
+#               its CTest tests (export, zorv-host check, golden traces, its unit tests
+#               on zorv::test_host where the SDK has it; the Windows ones under Wine),
+#               then again against the strict string library, and for Windows the
+#               module's image
+#   subproject  the same beside this repository, added with add_subdirectory
+#   archive     the same against the archives of scripts/package.sh, unpacked into
+#               empty folders
 #   unit-tests  the example's unit tests fail, naming the command, when the script's
 #               press sends a wrong one (its count label renamed), natively and under
 #               Wine; the msvc SDK, which has no test host, says so when a target
 #               links zorv::test_host or when the component is asked for
-#   std         a script of the msvc ABI using the C++ standard library, whose escaping
+#   std         scripts using the C++ standard library, whose escaping
 #               std::runtime_error zorv-host check names
 #   faulty      scripts with an author's faults (a throwing or crashing handler, a kept
 #               reply, swapped arguments, a range that does not fit, a 10 MiB text),
-#               each named by its tests; and
-#               the golden-trace workflow from a missing trace to a passing test
+#               each named by its tests, and the golden-trace workflow from a missing
+#               trace to a passing test
+#   mismatch    an SDK asked for by a compiler of another ABI is refused, by name, and
+#               each Windows SDK's zorv-host refuses a module of the other ABI
 #   new         zorv-host new writes a script into an empty folder, which builds and
 #               passes its tests with each installed SDK through its own presets (its
-#               first test run asking for the golden trace, the update target making it);
-#               each Windows SDK's zorv-host.exe writes the same files under Wine
-# then the script of README's "Write your own script", built and played by its own
-# commands: for the real host against the installed msvc SDK, for the desk against the
-# native one, and for hosts built with GCC against the mingw one; and, last, the same
-# script in a project whose cmake_minimum_required is 3.5, with every SDK.
-# Everything happens under build/consumers, made anew on every run.
+#               first test run asking for the golden trace, the update target making
+#               it); each Windows SDK's zorv-host.exe writes the same files under Wine
+#   readme      the script of README's "Write your own script", built and played by
+#               README's own commands (its blocks marked <!-- readme: NAME -->): for the
+#               real host, for the desk and for hosts built with GCC
+#   oldest      README's script in a project whose cmake_minimum_required is 3.5, with
+#               every SDK and toolchain
+#   scripts/test-consumers.sh [SECTION...]   (all of them, in this order, when none is named)
+# Everything happens under build/consumers: made anew for a whole run; a section run
+# alone makes its own folders anew and builds the SDKs it needs first.
 # On a machine that cannot run 32-bit programs, the Windows consumers are configured
 # and built and their images checked all the same; their tests under Wine are skipped
 # by CTest, and each step that needs a Windows program says that it did not run. The
@@ -39,8 +44,21 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 work=$root/build/consumers
-rm -rf "$work"
+all_sections=(installed subproject archive unit-tests std faulty mismatch new readme oldest)
+sections=("$@")
+if [ ${#sections[@]} -eq 0 ]; then
+  sections=("${all_sections[@]}")
+  rm -rf "$work"
+fi
+for section in "${sections[@]}"; do
+  [[ " ${all_sections[*]} " == *" $section "* ]] ||
+    { echo "test-consumers: no section is named '$section'; the sections are ${all_sections[*]}" >&2; exit 2; }
+done
 mkdir -p "$work"
+
+for target in msvc-abi mingw-i686 native; do
+  scripts/sdk.sh "$target" --prefix "$work/prefix-$target" >/dev/null 2>&1
+done
 
 not_run=()
 wine_reason=
@@ -55,10 +73,23 @@ windows_runs() {
   return 1
 }
 
-archives=$(scripts/package.sh)
-for target in msvc-abi mingw-i686 native; do
-  scripts/sdk.sh "$target" --prefix "$work/prefix-$target" >/dev/null 2>&1
-done
+# expect_failure WHAT EXPECTED... -- COMMAND...: COMMAND must fail, and its output, with
+# blanks and line breaks folded to single spaces, must hold each EXPECTED text.
+expect_failure() {
+  local what=$1 expected=() said folded
+  shift
+  while [ "$1" != -- ]; do expected+=("$1"); shift; done
+  shift
+  if said=$("$@" 2>&1); then
+    echo "$said"; echo "test-consumers: $what succeeded; it should have failed"; exit 1
+  fi
+  folded=$(tr -s ' \n' '  ' <<<"$said")
+  for text in "${expected[@]}"; do
+    grep -qF -- "$text" <<<"$folded" ||
+      { echo "$said"; echo "test-consumers: $what failed without saying: $text"; exit 1; }
+  done
+  echo "$what: failed as it should, saying: ${expected[*]}"
+}
 
 toolchain() {  # toolchain PREFIX msvc|clang-cl|mingw
   local folder=$1/lib/cmake/ZorvScript
@@ -75,15 +106,22 @@ check_image() {
     -P "$root/tests/sdk/check_module_image.cmake"
 }
 
-# configured SOURCE BUILD PREFIX native|msvc|clang-cl|mingw: configures the project in
-# SOURCE against the SDK in PREFIX and builds it, ready for its tests.
-configured() {
+# configure SOURCE BUILD PREFIX native|msvc|clang-cl|mingw [ARGS...]: configures the
+# project in SOURCE against the SDK in PREFIX into the new folder BUILD.
+configure() {
   local source=$1 build=$2 prefix=$3 kind=$4
-  local args=(-DCMAKE_PREFIX_PATH="$prefix")
+  shift 4
+  local args=(-DCMAKE_PREFIX_PATH="$prefix" "$@")
   [ "$kind" = native ] || args+=("$(toolchain "$prefix" "$kind")")
+  rm -rf "$build"
   cmake -S "$source" -B "$build" -G Ninja "${args[@]}" >"$build.configure.log" 2>&1 ||
     { cat "$build.configure.log"; return 1; }
-  cmake --build "$build"
+}
+
+# configured SOURCE BUILD PREFIX KIND: configured and built, ready for its tests.
+configured() {
+  configure "$@"
+  cmake --build "$2"
 }
 
 # consumer SOURCE BUILD PREFIX KIND: the same, then its tests, then its tests again
@@ -126,99 +164,93 @@ example() {
   esac
 }
 
-example installed-native "$work/prefix-native" native
-example installed-msvc "$work/prefix-msvc-abi" msvc
-example installed-msvc-clang-cl "$work/prefix-msvc-abi" clang-cl
-example installed-mingw "$work/prefix-mingw-i686" mingw
+section_installed() {
+  example installed-native "$work/prefix-native" native
+  example installed-msvc "$work/prefix-msvc-abi" msvc
+  example installed-msvc-clang-cl "$work/prefix-msvc-abi" clang-cl
+  example installed-mingw "$work/prefix-mingw-i686" mingw
+}
 
-echo "=== consumers: subproject"
-cmake -S tests/sdk/subproject -B "$work/subproject" -G Ninja >"$work/subproject.configure.log" ||
-  { cat "$work/subproject.configure.log"; exit 1; }
-cmake --build "$work/subproject"
-ctest --test-dir "$work/subproject" --output-on-failure -R '^alarm_panel\.'
+section_subproject() {
+  echo "=== consumers: subproject"
+  rm -rf "$work/subproject"
+  cmake -S tests/sdk/subproject -B "$work/subproject" -G Ninja >"$work/subproject.configure.log" ||
+    { cat "$work/subproject.configure.log"; exit 1; }
+  cmake --build "$work/subproject"
+  ctest --test-dir "$work/subproject" --output-on-failure -R '^alarm_panel\.'
+}
 
-for archive in $archives; do
-  case "$archive" in
-    *-win32-msvc.zip) kind=msvc ;;
-    *-win32-mingw.zip) kind=mingw ;;
-    *.tar.gz) kind=native ;;
-    *) echo "test-consumers: unknown archive $archive" >&2; exit 1 ;;
-  esac
-  unpacked=$work/unpacked-$kind
-  mkdir "$unpacked"
-  (cd "$unpacked" && cmake -E tar xf "$archive")
-  sdk=$(find "$unpacked" -mindepth 1 -maxdepth 1 -type d)
-  example "archive-$kind" "$sdk" "$kind"
-done
+section_archive() {
+  local archive kind unpacked sdk
+  for archive in $(scripts/package.sh); do
+    case "$archive" in
+      *-win32-msvc.zip) kind=msvc ;;
+      *-win32-mingw.zip) kind=mingw ;;
+      *.tar.gz) kind=native ;;
+      *) echo "test-consumers: unknown archive $archive" >&2; exit 1 ;;
+    esac
+    unpacked=$work/unpacked-$kind
+    rm -rf "$unpacked"
+    mkdir "$unpacked"
+    (cd "$unpacked" && cmake -E tar xf "$archive")
+    sdk=$(find "$unpacked" -mindepth 1 -maxdepth 1 -type d)
+    example "archive-$kind" "$sdk" "$kind"
+  done
+}
 
-echo "=== consumers: unit-tests"
 # wrong_label PREFIX KIND: the example with its count label renamed; its unit tests fail,
 # naming the press's command as sent and as expected.
 wrong_label() {
-  local prefix=$1 kind=$2 build=$work/wrong-label-$2 said
-  local args=(-DCMAKE_PREFIX_PATH="$prefix" -DALARM_PANEL_COUNT_LABEL=alarm_total)
-  [ "$kind" = native ] || args+=("$(toolchain "$prefix" "$kind")")
-  cmake -S examples/alarm_panel -B "$build" -G Ninja "${args[@]}" >"$build.configure.log" 2>&1 ||
-    { cat "$build.configure.log"; exit 1; }
+  local prefix=$1 kind=$2 build=$work/wrong-label-$2
+  configure examples/alarm_panel "$build" "$prefix" "$kind" -DALARM_PANEL_COUNT_LABEL=alarm_total
   cmake --build "$build" --target alarm_panel_tests >/dev/null
   [ "$kind" = native ] || windows_runs "$build" "the unit tests of the mislabelled example ($kind)" || return 0
-  if said=$(ctest --test-dir "$build" --output-on-failure -R '^alarm_panel_tests$' 2>&1); then
-    echo "$said"; echo "test-consumers: the unit tests of the mislabelled example ($kind) passed"; exit 1
-  fi
-  local expected="the commands of press 1 recount pressed differ: command 2 is TP 'text=3' '1' 'alarm_total', expected TP 'text=3' '1' 'alarm_count'"
-  grep -qF "$expected" <<<"$said" ||
-    { echo "$said"; echo "test-consumers: the failure ($kind) does not say: $expected"; exit 1; }
-  echo "wrong label ($kind): the unit tests fail, saying: $expected"
+  expect_failure "the unit tests of the mislabelled example ($kind)" \
+    "the commands of press 1 recount pressed differ: command 2 is TP 'text=3' '1' 'alarm_total', expected TP 'text=3' '1' 'alarm_count'" \
+    -- ctest --test-dir "$build" --output-on-failure -R '^alarm_panel_tests$'
 }
-wrong_label "$work/prefix-native" native
-wrong_label "$work/prefix-mingw-i686" mingw
-# The msvc SDK has no test host: a target that links it, and the component asked for,
-# are refused with the reason.
-msvc_refuses() {  # NAME EXPECTED [ARGS...]
-  local name=$1 expected=$2
-  shift 2
-  if cmake -S tests/sdk/no_test_host -B "$work/no-test-host-$name" -G Ninja -DCMAKE_PREFIX_PATH="$work/prefix-msvc-abi" \
-       "$(toolchain "$work/prefix-msvc-abi" msvc)" "$@" >"$work/no-test-host-$name.log" 2>&1; then
-    echo "test-consumers: the msvc SDK configured a target linking zorv::test_host ($name)"; exit 1
-  fi
-  tr -s ' \n' '  ' <"$work/no-test-host-$name.log" | grep -qF "$expected" ||
-    { cat "$work/no-test-host-$name.log"; echo "test-consumers: the msvc SDK's refusal ($name) does not say: $expected"; exit 1; }
-  echo "msvc SDK without the test host ($name): refused, saying '$expected'"
-}
-absent="zorv::test_host is not in the SDK for 32-bit Windows modules in the platform compiler's ABI (MSVC), for the real host"
-msvc_refuses linked "unit_tests link zorv::test_host. $absent"
-msvc_refuses component "$absent" -DWITH_COMPONENT=ON
-# Its header compiles all the same (clang, clang-cl).
-for kind in msvc clang-cl; do
-  cmake -S tests/sdk/no_test_host -B "$work/test-host-header-$kind" -G Ninja -DCMAKE_PREFIX_PATH="$work/prefix-msvc-abi" \
-    "$(toolchain "$work/prefix-msvc-abi" $kind)" -DHEADER_ONLY=ON >"$work/test-host-header-$kind.log" 2>&1 ||
-    { cat "$work/test-host-header-$kind.log"; exit 1; }
-  cmake --build "$work/test-host-header-$kind"
-done
 
-# std_script PREFIX KIND: the scripts that use the C++ standard library.
-std_script() {
-  echo "=== consumers: std ($2)"
-  consumer tests/sdk/std_script "$work/std-$2" "$1" "$2"
+section_unit-tests() {
+  echo "=== consumers: unit-tests"
+  wrong_label "$work/prefix-native" native
+  wrong_label "$work/prefix-mingw-i686" mingw
+  # The msvc SDK has no test host: a target that links it, and the component asked
+  # for, are refused with the reason; its header compiles all the same.
+  local absent="zorv::test_host is not in the SDK for 32-bit Windows modules in the platform compiler's ABI (MSVC), for the real host"
+  expect_failure "the msvc SDK with a target linking zorv::test_host" "unit_tests link zorv::test_host. $absent" \
+    -- configure tests/sdk/no_test_host "$work/no-test-host-linked" "$work/prefix-msvc-abi" msvc
+  expect_failure "the msvc SDK asked for the test host" "$absent" \
+    -- configure tests/sdk/no_test_host "$work/no-test-host-component" "$work/prefix-msvc-abi" msvc -DWITH_COMPONENT=ON
+  local kind
+  for kind in msvc clang-cl; do
+    configured tests/sdk/no_test_host "$work/test-host-header-$kind" "$work/prefix-msvc-abi" $kind -DHEADER_ONLY=ON
+  done
 }
-std_script "$work/prefix-msvc-abi" msvc
-std_script "$work/prefix-msvc-abi" clang-cl
-std_script "$work/prefix-native" native
+
+section_std() {
+  local kind
+  for kind in msvc clang-cl native; do
+    echo "=== consumers: std ($kind)"
+    if [ $kind = native ]; then
+      consumer tests/sdk/std_script "$work/std-$kind" "$work/prefix-native" $kind
+    else
+      consumer tests/sdk/std_script "$work/std-$kind" "$work/prefix-msvc-abi" $kind
+    fi
+  done
+}
 
 # faulty PREFIX KIND: the faulty scripts as an author builds them. Each module's check
 # names its fault; the long text's scenario first fails asking for its golden trace,
 # which long_text.update-traces makes, cut to a readable length; then every test passes.
 faulty() {
   local prefix=$1 kind=$2 project=$work/faulty-$2
-  local build=$project/build said
+  local build=$project/build
   echo "=== consumers: faulty scripts ($kind)"
+  rm -rf "$project"
   cp -r tests/sdk/faulty_scripts "$project"
   configured "$project" "$build" "$prefix" "$kind"
-  if said=$(ctest --test-dir "$build" -R 'long_text[.]run' --output-on-failure 2>&1); then
-    echo "$said"; echo "test-consumers: a scenario without its golden trace passed"; exit 1
-  fi
-  tr -s ' \n' '  ' <<<"$said" | grep -q "long_text.trace does not exist yet" ||
-    { echo "$said"; echo "test-consumers: the missing golden trace was not named"; exit 1; }
+  expect_failure "the scenario without its golden trace ($kind)" "long_text.trace does not exist yet" \
+    -- ctest --test-dir "$build" -R 'long_text[.]run' --output-on-failure
   [ "$kind" = native ] || windows_runs "$build" "the faulty scripts' golden trace and tests ($kind)" || return 0
   cmake --build "$build" --target long_text.update-traces >/dev/null
   grep -q "\[\.\.\. 10485771 bytes in all \.\.\.\]" "$project/long_text.trace" ||
@@ -226,77 +258,70 @@ faulty() {
   ctest --test-dir "$build" --output-on-failure
   against_strict "$build" "$kind"
 }
-faulty "$work/prefix-native" native
-faulty "$work/prefix-msvc-abi" msvc
-faulty "$work/prefix-mingw-i686" mingw
 
-echo "=== consumers: mismatch"
-# refused NAME PREFIX EXPECTED [ARGS...]: configuring the example fails, naming EXPECTED.
-refused() {
-  local name=$1 prefix=$2 expected=$3
-  shift 3
-  if cmake -S examples/alarm_panel -B "$work/mismatch-$name" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" "$@" \
-       >"$work/mismatch-$name.log" 2>&1; then
-    echo "test-consumers: $name was configured; the SDK should have refused it"; exit 1
-  fi
-  if ! tr -s ' \n' '  ' <"$work/mismatch-$name.log" | grep -q "$expected"; then
-    cat "$work/mismatch-$name.log"; echo "test-consumers: $name failed without naming '$expected'"; exit 1
-  fi
-  echo "$name: refused, naming '$expected'"
+section_faulty() {
+  faulty "$work/prefix-native" native
+  faulty "$work/prefix-msvc-abi" msvc
+  faulty "$work/prefix-mingw-i686" mingw
 }
-refused msvc-sdk-with-gcc "$work/prefix-msvc-abi" \
-  "is the SDK for 32-bit Windows modules in the platform compiler's ABI (MSVC), for the real host, but this project's compiler is GNU" \
-  "$(toolchain "$work/prefix-mingw-i686" mingw)"
-refused mingw-sdk-with-clang "$work/prefix-mingw-i686" \
-  "is the SDK for 32-bit Windows modules built with GCC (MinGW-w64), for hosts built with GCC, but this project's compiler is Clang .* in the platform compiler's ABI (MSVC)" \
-  "$(toolchain "$work/prefix-msvc-abi" msvc)"
-refused native-sdk-for-windows "$work/prefix-native" "It needs a 64-bit compiler for Linux" \
-  "$(toolchain "$work/prefix-mingw-i686" mingw)"
-refused msvc-sdk-natively "$work/prefix-msvc-abi" "this project's compiler is GNU .* for Linux, 64-bit"
-# host_refuses MODULE-BUILD HOST-PREFIX EXPECTED...: that SDK's zorv-host check refuses
-# the module, naming each EXPECTED (the imports come in the module's own order).
+
+# host_refuses KIND HOST-PREFIX EXPECTED...: the example built with KIND's SDK, checked by
+# the zorv-host.exe of HOST-PREFIX, is refused, naming each EXPECTED (the imports come in
+# the module's own order).
 host_refuses() {
-  local build=$1 host=$2 said
+  local kind=$1 host=$2 build=$work/mismatch-module-$1
   shift 2
-  windows_runs "$work/$build" "$(basename "$host")'s zorv-host.exe on $build's module" || return 0
-  if said=$(cd "$work/$build" && ./wine-run.sh "$host/bin/zorv-host.exe" check alarm_panel.dll 2>&1); then
-    echo "$said"; echo "test-consumers: $host's zorv-host checked $build's module of the other ABI"; exit 1
-  fi
-  for expected in "$@"; do
-    grep -qF "$expected" <<<"$said" || { echo "$said"; echo "test-consumers: the refusal does not name '$expected'"; exit 1; }
-  done
-  echo "zorv-host of $(basename "$host") refuses $build's module: $said"
+  case "$kind" in
+    msvc) configured examples/alarm_panel "$build" "$work/prefix-msvc-abi" msvc ;;
+    mingw) configured examples/alarm_panel "$build" "$work/prefix-mingw-i686" mingw ;;
+  esac
+  windows_runs "$build" "$(basename "$host")'s zorv-host.exe on the $kind module" || return 0
+  expect_failure "the zorv-host of $(basename "$host") on the $kind module" "$@" \
+    -- env -C "$build" ./wine-run.sh "$host/bin/zorv-host.exe" check alarm_panel.dll
 }
-host_refuses installed-msvc "$work/prefix-mingw-i686" \
-  "alarm_panel.dll is built for hosts of the platform compiler's ABI (MSVC): it imports" \
-  "the C++ runtime of ucrtbase.dll (_CxxThrowException" "?-decorated names from zorv_string.dll" \
-  "this zorv-host is the host of GCC (MinGW-w64)"
-host_refuses installed-mingw "$work/prefix-msvc-abi" \
-  "alarm_panel.dll is built for hosts of GCC (MinGW-w64): it imports" "libgcc_s_dw2-1.dll" "libstdc++-6.dll" \
-  "GCC-mangled names from zorv_string.dll" "this zorv-host is the host of the platform compiler's ABI (MSVC)"
 
-echo "=== consumers: zorv-host new"
-# The presets of a new script find each SDK in $ZORV_SDK/PRESET.
-new_sdks=$work/new-sdks
-mkdir -p "$new_sdks"
-for target in native mingw-i686 msvc-abi; do ln -sfn "$work/prefix-$target" "$new_sdks/$target"; done
+section_mismatch() {
+  echo "=== consumers: mismatch"
+  local project="the example configured"
+  expect_failure "$project with the msvc SDK and GCC" \
+    "is the SDK for 32-bit Windows modules in the platform compiler's ABI (MSVC), for the real host, but this project's compiler is GNU" \
+    -- configure examples/alarm_panel "$work/mismatch-msvc-sdk-with-gcc" "$work/prefix-msvc-abi" native \
+       "$(toolchain "$work/prefix-mingw-i686" mingw)"
+  expect_failure "$project with the mingw SDK and clang" \
+    "is the SDK for 32-bit Windows modules built with GCC (MinGW-w64), for hosts built with GCC, but this project's compiler is Clang" \
+    "in the platform compiler's ABI (MSVC)" \
+    -- configure examples/alarm_panel "$work/mismatch-mingw-sdk-with-clang" "$work/prefix-mingw-i686" native \
+       "$(toolchain "$work/prefix-msvc-abi" msvc)"
+  expect_failure "$project with the native SDK for Windows" "It needs a 64-bit compiler for Linux" \
+    -- configure examples/alarm_panel "$work/mismatch-native-sdk-for-windows" "$work/prefix-native" native \
+       "$(toolchain "$work/prefix-mingw-i686" mingw)"
+  expect_failure "$project natively with the msvc SDK" "this project's compiler is GNU" "for Linux, 64-bit" \
+    -- configure examples/alarm_panel "$work/mismatch-msvc-sdk-natively" "$work/prefix-msvc-abi" native
+  host_refuses msvc "$work/prefix-mingw-i686" \
+    "alarm_panel.dll is built for hosts of the platform compiler's ABI (MSVC): it imports" \
+    "the C++ runtime of ucrtbase.dll (_CxxThrowException" "?-decorated names from zorv_string.dll" \
+    "this zorv-host is the host of GCC (MinGW-w64)"
+  host_refuses mingw "$work/prefix-msvc-abi" \
+    "alarm_panel.dll is built for hosts of GCC (MinGW-w64): it imports" "libgcc_s_dw2-1.dll" "libstdc++-6.dll" \
+    "GCC-mangled names from zorv_string.dll" "this zorv-host is the host of the platform compiler's ABI (MSVC)"
+}
+
 # new_script PRESET: the installed zorv-host new writes my_script into an empty folder;
-# configured and built with PRESET's SDK, its first ctest fails naming the target that
-# makes the golden trace; that target makes it; then every test passes (the unit tests
-# too, except with msvc-abi, whose configure says why it has none).
+# configured and built with PRESET's SDK (the presets find each SDK in
+# $ZORV_SDK/PRESET), its first ctest fails naming the target that makes the golden
+# trace; that target makes it; then every test passes (the unit tests too, except with
+# msvc-abi, whose configure says why it has none).
 new_script() {
   local preset=$1 project=$work/new-$1/my_script said
+  rm -rf "$work/new-$preset"
   mkdir -p "$work/new-$preset"
   (cd "$work/new-$preset" && "$work/prefix-native/bin/zorv-host" new my_script >/dev/null)
   (cd "$project" && ZORV_SDK=$new_sdks cmake --preset "$preset" >"$work/new-$preset.configure.log" 2>&1) ||
     { cat "$work/new-$preset.configure.log"; exit 1; }
   (cd "$project" && cmake --build --preset "$preset")
-  if said=$(cd "$project" && ctest --preset "$preset" 2>&1); then
-    echo "$said"; echo "test-consumers: the new script's tests ($preset) passed without its golden trace"; exit 1
-  fi
-  local update="cmake --build $project/build/$preset --target my_script.update-traces"
-  tr -s ' \n' '  ' <<<"$said" | grep -qF "first.trace does not exist yet" && tr -s ' \n' '  ' <<<"$said" | grep -qF "$update" ||
-    { echo "$said"; echo "test-consumers: the new script's first test run ($preset) does not name: $update"; exit 1; }
+  expect_failure "the new script's first test run ($preset)" "first.trace does not exist yet" \
+    "cmake --build $project/build/$preset --target my_script.update-traces" \
+    -- env -C "$project" ctest --preset "$preset"
   [ "$preset" = native ] || windows_runs "$project/build/$preset" "the new script's golden trace and tests ($preset)" ||
     return 0
   (cd "$project" && cmake --build "build/$preset" --target my_script.update-traces >/dev/null)
@@ -313,67 +338,95 @@ new_script() {
   fi
   echo "new script ($preset): built, its golden trace made by my_script.update-traces, every test passed"
 }
-new_script native
-new_script mingw-i686
-new_script msvc-abi
-# Each Windows SDK's zorv-host.exe writes the same folder, under Wine (in the Wine
-# prefix of the new script's mingw-i686 build), as the native one does.
-mkdir -p "$work/new-pristine"
-(cd "$work/new-pristine" && "$work/prefix-native/bin/zorv-host" new my_script >/dev/null)
-for target in mingw-i686 msvc-abi; do
-  windows_runs "$work/new-mingw-i686/my_script/build/mingw-i686" "$target's zorv-host.exe new" || continue
-  mkdir -p "$work/new-exe-$target"
-  (cd "$work/new-exe-$target" && "$work/new-mingw-i686/my_script/build/mingw-i686/wine-run.sh" \
-     "$work/prefix-$target/bin/zorv-host.exe" new my_script >/dev/null) ||
-    { echo "test-consumers: $target's zorv-host.exe new failed"; exit 1; }
-  diff -r "$work/new-pristine/my_script" "$work/new-exe-$target/my_script" ||
-    { echo "test-consumers: $target's zorv-host.exe new wrote other files than the native one"; exit 1; }
-  echo "zorv-host.exe new ($target, under Wine): the same files as the native zorv-host new"
-done
 
-echo "=== consumers: the README's own script"
-readme=$work/readme-script
-mkdir -p "$readme"
-# The section's code blocks, in order: the SDK's build, CMakeLists.txt, the script, the
-# build-and-play commands for the real host, for the desk, and for hosts built with GCC.
-awk '/^## Write your own script/ { on = 1; next } /^## / { on = 0 }
-     on && /^```/ { if (inside) { inside = 0; n++ } else inside = 1; next }
-     on && inside { print > (dir "/block" n) }' n=0 dir="$readme" README.md
-mv "$readme/block1" "$readme/CMakeLists.txt"
-mv "$readme/block2" "$readme/my_panel.cpp"
-# The commands with ~ as a folder of this run.
-commands() { sed -e "s|~/|$work/home/|g" "$readme/$1"; }
-(cd "$root" && commands block0 | bash -e)
-for block in block3 block4 block5; do
-  # (Where Wine cannot run here, a Windows block builds its module, then its first
-  # wine-run.sh stops it, saying why.)
-  if ! played=$(cd "$readme" && rm -rf build && commands "$block" | bash -e 2>&1); then
-    if [ "$block" != block4 ] && ! windows_runs "$readme/build" "README's $block, played under Wine"; then
-      continue
+section_new() {
+  echo "=== consumers: zorv-host new"
+  new_sdks=$work/new-sdks
+  mkdir -p "$new_sdks"
+  local target
+  for target in native mingw-i686 msvc-abi; do ln -sfn "$work/prefix-$target" "$new_sdks/$target"; done
+  new_script native
+  new_script mingw-i686
+  new_script msvc-abi
+  # Each Windows SDK's zorv-host.exe writes the same folder, under Wine (in the Wine
+  # prefix of the new script's mingw-i686 build), as the native one does.
+  local runner=$work/new-mingw-i686/my_script/build/mingw-i686/wine-run.sh
+  rm -rf "$work/new-pristine"
+  mkdir -p "$work/new-pristine"
+  (cd "$work/new-pristine" && "$work/prefix-native/bin/zorv-host" new my_script >/dev/null)
+  for target in mingw-i686 msvc-abi; do
+    windows_runs "$(dirname "$runner")" "$target's zorv-host.exe new" || continue
+    rm -rf "$work/new-exe-$target"
+    mkdir -p "$work/new-exe-$target"
+    (cd "$work/new-exe-$target" && "$runner" "$work/prefix-$target/bin/zorv-host.exe" new my_script >/dev/null) ||
+      { echo "test-consumers: $target's zorv-host.exe new failed"; exit 1; }
+    diff -r "$work/new-pristine/my_script" "$work/new-exe-$target/my_script" ||
+      { echo "test-consumers: $target's zorv-host.exe new wrote other files than the native one"; exit 1; }
+    echo "zorv-host.exe new ($target, under Wine): the same files as the native zorv-host new"
+  done
+}
+
+# readme_blocks FOLDER: each code block of README marked <!-- readme: NAME --> on the line
+# before it, as the file FOLDER/NAME.
+readme_blocks() {
+  rm -rf "$1"
+  mkdir -p "$1"
+  awk -v dir="$1" '
+    /^<!-- readme: [^ ]+ -->$/ { name = $3; next }
+    /^```/ { if (inside) { inside = 0; name = "" } else if (name != "") inside = 1; next }
+    inside { print > (dir "/" name) }' README.md
+  local name
+  for name in build-sdks CMakeLists.txt my_panel.cpp play-real-host play-desk play-gcc-host; do
+    [ -s "$1/$name" ] || { echo "test-consumers: README has no block marked <!-- readme: $name -->"; exit 1; }
+  done
+}
+
+section_readme() {
+  echo "=== consumers: the README's own script"
+  local readme=$work/readme-script block played
+  readme_blocks "$readme"
+  # The commands with ~ as a folder of this run.
+  commands() { sed -e "s|~/|$work/home/|g" "$readme/$1"; }
+  (cd "$root" && commands build-sdks | bash -e)
+  for block in play-real-host play-desk play-gcc-host; do
+    # (Where Wine cannot run here, a Windows block builds its module, then its first
+    # wine-run.sh stops it, saying why.)
+    if ! played=$(cd "$readme" && rm -rf build && commands "$block" | bash -e 2>&1); then
+      if [ "$block" != play-desk ] && ! windows_runs "$readme/build" "README's $block, played under Wine"; then
+        continue
+      fi
+      echo "$played"; echo "test-consumers: README's $block failed"; exit 1
     fi
-    echo "$played"; echo "test-consumers: README's $block failed"; exit 1
-  fi
-  echo "$played"
-  grep -q "^-> IW 6 'hi' 1 0$" <<<"$played" ||
-    { echo "test-consumers: README's script did not write to device 6 in $block"; exit 1; }
+    echo "$played"
+    grep -q "^-> IW 6 'hi' 1 0$" <<<"$played" ||
+      { echo "test-consumers: README's script did not write to device 6 in $block"; exit 1; }
+  done
+}
+
+section_oldest() {
+  echo "=== consumers: the oldest cmake_minimum_required"
+  # README's script in a project that asks for CMake 3.5's policies, with each SDK and
+  # toolchain: the toolchains keep their settings under those policies too.
+  local oldest=$work/oldest-cmake kind
+  readme_blocks "$work/oldest-readme"
+  mkdir -p "$oldest"
+  cp "$work/oldest-readme/my_panel.cpp" "$oldest/"
+  sed '1s/.*/cmake_minimum_required(VERSION 3.5)/' "$work/oldest-readme/CMakeLists.txt" >"$oldest/CMakeLists.txt"
+  grep -qxF 'cmake_minimum_required(VERSION 3.5)' "$oldest/CMakeLists.txt" ||
+    { echo "test-consumers: README's CMakeLists.txt does not begin with cmake_minimum_required"; exit 1; }
+  consumer "$oldest" "$work/oldest-cmake-native" "$work/prefix-native" native
+  for kind in msvc clang-cl; do consumer "$oldest" "$work/oldest-cmake-$kind" "$work/prefix-msvc-abi" $kind; done
+  consumer "$oldest" "$work/oldest-cmake-mingw" "$work/prefix-mingw-i686" mingw
+}
+
+for section in "${sections[@]}"; do
+  "section_$section"
 done
-echo "=== consumers: the oldest cmake_minimum_required"
-# README's script in a project that asks for CMake 3.5's policies, with each SDK and
-# toolchain: the toolchains keep their settings under those policies too.
-oldest=$work/oldest-cmake
-mkdir -p "$oldest"
-cp "$readme/my_panel.cpp" "$oldest/"
-sed '1s/.*/cmake_minimum_required(VERSION 3.5)/' "$readme/CMakeLists.txt" >"$oldest/CMakeLists.txt"
-grep -qxF 'cmake_minimum_required(VERSION 3.5)' "$oldest/CMakeLists.txt" ||
-  { echo "test-consumers: README's CMakeLists.txt does not begin with cmake_minimum_required"; exit 1; }
-consumer "$oldest" "$work/oldest-cmake-native" "$work/prefix-native" native
-for kind in msvc clang-cl; do consumer "$oldest" "$work/oldest-cmake-$kind" "$work/prefix-msvc-abi" $kind; done
-consumer "$oldest" "$work/oldest-cmake-mingw" "$work/prefix-mingw-i686" mingw
 
 printf '%s\n' "$wine_reason" "${not_run[@]}" >"$work/not-run.txt"
 if [ ${#not_run[@]} -eq 0 ]; then
-  echo "=== consumers: all passed"
+  echo "=== consumers: passed: ${sections[*]}"
 else
   what=$(printf '%s, ' "${not_run[@]}")
-  echo "=== consumers: all passed; not run, as this machine cannot run 32-bit programs ($wine_reason): ${what%, }"
+  echo "=== consumers: passed: ${sections[*]}; not run, as this machine cannot run 32-bit programs ($wine_reason): ${what%, }"
 fi
