@@ -33,13 +33,16 @@ if(KIND STREQUAL "PE")
   # objdump -p: "DLL Name: zorv_string.dll", a header line, then "VMA HINT NAME" rows up
   # to an empty line. dumpbin /imports: the DLL's name alone on a line, four address
   # lines, an empty line, then "HINT NAME" rows up to an empty line.
-  if(listing MATCHES "DLL Name: zorv_string\\.dll\r?\n[^\n]*\n(([ \t]+[0-9a-fA-F]+[ \t]+[0-9]+[ \t]+[^\r\n]+\r?\n)*)")
+  # (A module may import nothing of the string library.)
+  if(TOOL MATCHES "dumpbin")
+    if(listing MATCHES "\n[ \t]+zorv_string\\.dll\r?\n(([^\r\n]+\r?\n)*)\r?\n(([ \t]+[0-9A-Fa-f]+ [^\r\n]+\r?\n)*)")
+      string(REGEX MATCHALL "[0-9A-Fa-f]+ [^\r\n]+" rows "${CMAKE_MATCH_3}")
+      list(TRANSFORM rows REPLACE "^[0-9A-Fa-f]+ " "")
+      list(APPEND imported ${rows})
+    endif()
+  elseif(listing MATCHES "DLL Name: zorv_string\\.dll\r?\n[^\n]*\n(([ \t]+[0-9a-fA-F]+[ \t]+[0-9]+[ \t]+[^\r\n]+\r?\n)*)")
     string(REGEX MATCHALL "[0-9a-fA-F]+[ \t]+[0-9]+[ \t]+[^\r\n]+" rows "${CMAKE_MATCH_1}")
     list(TRANSFORM rows REPLACE "^[0-9a-fA-F]+[ \t]+[0-9]+[ \t]+" "")
-    list(APPEND imported ${rows})
-  elseif(listing MATCHES "\n[ \t]+zorv_string\\.dll\r?\n([^\n]*\n)+?\r?\n(([ \t]+[0-9A-Fa-f]+ [^\r\n]+\r?\n)*)")
-    string(REGEX MATCHALL "[0-9A-Fa-f]+ [^\r\n]+" rows "${CMAKE_MATCH_2}")
-    list(TRANSFORM rows REPLACE "^[0-9A-Fa-f]+ " "")
     list(APPEND imported ${rows})
   endif()
   # objdump marks a name its header file declared as bound; only the name counts.
