@@ -158,6 +158,7 @@ class ServeAttack : public ::testing::Test {
 protected:
     void SetUp() override {
         options.module = ZORV_PANEL_MODULE;
+        options.moduleProgram = ZORV_HOST_PROGRAM;
         options.descriptions.push_back(builtInPanelDescription());
         options.limits.headerTime = 1000ms;
         options.limits.bodyTime = 1000ms;

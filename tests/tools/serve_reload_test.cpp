@@ -44,6 +44,7 @@ protected:
         fs::last_write_time(served, fs::last_write_time(served) - std::chrono::hours(1));
         serve_options options;
         options.module = served.string();
+        options.moduleProgram = ZORV_HOST_PROGRAM;
         options.descriptions.push_back(builtInPanelDescription());
         options.watch = true;
         options.watchPoll = std::chrono::milliseconds(50);

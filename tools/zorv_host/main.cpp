@@ -26,11 +26,9 @@
 
 #include "check_command.h"
 #include "exit_codes.h"
+#include "inputs.h"
 #include "new_command.h"
 #include "run_command.h"
-#if defined(_WIN32)
-#  include "module_abi.h"
-#endif
 #if ZORV_HOST_SERVE
 #  include "serve_command.h"
 #endif
@@ -127,7 +125,6 @@ int main(int argc, char** argv) {
     serveCommand->add_flag("--watch", serveOptions.watch,
                            "Reload the module when its file holds a new build, replaying the session so far");
     serveCommand->add_flag("--module-process", serveOptions.moduleProcess)->group("");
-    serveOptions.selfPath = argv[0];
     serveCommand->footer(serveStopAndExitHelp());
 #endif
 

@@ -215,7 +215,6 @@ int serve(const serve_command_options& options) {
     settings.module = options.module;
     settings.scriptPath = options.scriptPath;
     settings.port = options.port;
-    settings.selfPath = options.selfPath;
     settings.traceFile = options.traceFile;
     settings.keptEntries = options.keptEntries;
     settings.allowedHosts = options.allowedHosts;

@@ -24,7 +24,6 @@ struct serve_command_options {
     double callSeconds = 10;
     bool watch = false;          // reload the module when its file holds a new build
     bool moduleProcess = false;  // this process is the module's, driven over stdin and stdout
-    std::string selfPath;        // argv[0]
 };
 
 int serve(const serve_command_options& options);

@@ -630,7 +630,7 @@ panel_server::panel_server(serve_options options) : impl_(std::make_unique<impl>
     settings.module.scriptPath = s.options.scriptPath;
     settings.module.hostDescriptions = s.options.hostDescriptions;
     settings.module.panelFiles = s.options.panelFiles;
-    settings.module.selfPath = s.options.selfPath;
+    settings.module.program = s.options.moduleProgram;
     settings.module.callLimit = s.options.callLimit;
     settings.descriptions = s.options.descriptions;
     settings.keptEntries = s.options.keptEntries;

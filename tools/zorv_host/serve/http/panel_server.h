@@ -56,8 +56,8 @@ struct serve_options {
     std::vector<panel_description> descriptions;      // the page's layouts
     std::vector<panel_description> hostDescriptions;  // given with --panel: the host knows their controls
     std::vector<std::string> panelFiles;              // the same, as files
+    std::string moduleProgram;                        // module_process_settings::program
     std::vector<std::string> allowedHosts;            // Host names accepted besides the bound address
-    std::string selfPath;                             // this program (the module's process on Windows)
     std::string traceFile;
     std::size_t keptEntries = 50000;
     std::chrono::milliseconds callLimit{10000};
