@@ -1,9 +1,10 @@
 // child_process: this very program (or another build of it) started again as a fresh
-// process (never a fork of this one), with the arguments given, its standard input and output on pipes that the
-// parent holds and its standard error the parent's own (NUL on Windows when the parent
-// has none). The child inherits no other descriptor or handle of the parent's (a
-// server's sockets among them). One thread at a time uses an object; its destructor
-// closes the child's input, gives the child half a second to end, and then ends it.
+// process, never a fork of this one, with the arguments given: its standard input and
+// output on pipes that the parent holds, its standard error the parent's own (NUL on
+// Windows when the parent has none). The child inherits no other descriptor or handle
+// of the parent's (a server's sockets among them). One thread at a time uses an
+// object; its destructor closes the child's input, gives the child half a second to
+// end, and then ends it.
 #pragma once
 
 #include <chrono>

@@ -71,7 +71,7 @@ bool readRequest(int fd, std::string& pending, std::string& line) {
     }
 }
 
-json hostState(live_session& session) {
+json stateJson(live_session& session) {
     const host_state& host = session.state();
     json panels = json::array();
     for (const auto& [id, panel] : host.panels()) {
@@ -155,7 +155,7 @@ int runModuleProcess(const module_process_settings& settings, int in, int out) {
                 done["commands"] = commands;
             }
         } else if (op == "state") {
-            done["state"] = hostState(session);
+            done["state"] = stateJson(session);
         } else if (op == "finish") {
             session.finish();
         } else {
@@ -253,6 +253,24 @@ void module_process::drain() {
     }
 }
 
+std::optional<module_process::action_answer> module_process::take(const std::string& scenarioLine) {
+    const std::optional<json> done = request({{"op", "take"}, {"line", escapeText(scenarioLine)}});
+    if (!done) return std::nullopt;
+    action_answer answer;
+    answer.alive = done->value("alive", false);
+    if (done->contains("error")) answer.error = unwire((*done)["error"]);
+    for (const json& command : done->value("commands", json::array())) answer.commands.push_back(unwire(command));
+    return answer;
+}
+
+std::optional<json> module_process::hostState() {
+    std::optional<json> done = request({{"op", "state"}});
+    if (!done || !done->contains("state")) return std::nullopt;
+    return (*done)["state"];
+}
+
+bool module_process::finish() { return request({{"op", "finish"}}).has_value(); }
+
 std::optional<json> module_process::request(const json& message) {
     if (!running_) return std::nullopt;
     if (!sendLine(message.dump() + "\n")) {
@@ -294,10 +312,7 @@ std::optional<json> module_process::answer() {
             during_ = unwire(message["call"]);
             deadline = std::chrono::steady_clock::now() + callLimit_;
         } else if (message.contains("done")) {
-            json done = message["done"];
-            if (done.contains("commands")) {
-                for (json& command : done["commands"]) command = unwire(command);
-            }
+            const json& done = message["done"];
             if (done.value("crashed", false)) end("the module crashed, during " + shortened(during_));
             return done;
         }

@@ -63,11 +63,25 @@ public:
     // Why it no longer runs (a crash report, a signal, a time-out); empty while it runs.
     const std::string& failure() const { return failure_; }
 
-    // Sends one request and returns its answer; none when the process ended or did not
-    // answer within the limit (then it is ended, and failure() says why).
-    std::optional<nlohmann::json> request(const nlohmann::json& message);
+    // The answer to an action: the commands the script sent for it and whether it still
+    // lives; `error` names what kept the process from taking it (the action is then not
+    // taken).
+    struct action_answer {
+        std::vector<std::string> commands;
+        bool alive = false;
+        std::string error;
+    };
+    // Each call sends one request and returns its answer; none when the process ended or
+    // did not answer within the limit (then it is ended, and failure() says why).
+    // `scenarioLine` is the action as formatScenarioLine writes it.
+    std::optional<action_answer> take(const std::string& scenarioLine);
+    // The host's panels, devices, outstanding replies and the script's life, as JSON.
+    std::optional<nlohmann::json> hostState();
+    // Destroys the script; false when the process ended.
+    bool finish();
 
 private:
+    std::optional<nlohmann::json> request(const nlohmann::json& message);
     std::optional<nlohmann::json> answer();
     bool sendLine(const std::string& text);
     void takeEntry(const nlohmann::json& entry);
