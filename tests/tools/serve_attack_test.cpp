@@ -157,9 +157,9 @@ std::size_t residentBytes() {
 class ServeAttack : public ::testing::Test {
 protected:
     void SetUp() override {
-        options.module = ZORV_PANEL_MODULE;
-        options.moduleProgram = ZORV_HOST_PROGRAM;
-        options.descriptions.push_back(builtInPanelDescription());
+        options.session.module.modulePath = ZORV_PANEL_MODULE;
+        options.session.module.program = ZORV_HOST_PROGRAM;
+        options.session.descriptions.push_back(builtInPanelDescription());
         options.limits.headerTime = 1000ms;
         options.limits.bodyTime = 1000ms;
         options.limits.maxStreams = 8;
@@ -330,9 +330,9 @@ TEST_F(ServeAttack, StreamsBeyondTheCapGet503AndAClosedOneIsFreedWithinASecond) 
 
 // A new stream gets a bounded tail of the past, the page its entry numbers to resume.
 TEST_F(ServeAttack, TheTraceInMemoryIsBoundedAndTheFileHasItAll) {
-    options.keptEntries = 100;
+    options.session.keptEntries = 100;
     options.limits.streamTail = 20;
-    options.traceFile = ::testing::TempDir() + "serve_attack_trace.txt";
+    options.session.traceFile = ::testing::TempDir() + "serve_attack_trace.txt";
     open();
     raw_client client(server->port());
     for (int i = 0; i < 100; ++i) {
@@ -348,7 +348,7 @@ TEST_F(ServeAttack, TheTraceInMemoryIsBoundedAndTheFileHasItAll) {
     const std::string tail = stream.readUntil("id: " + std::to_string(total - 1), 2s);
     EXPECT_EQ(static_cast<std::size_t>(std::count(tail.begin(), tail.end(), '\n')), 20u * 3 + 9);
     close();
-    std::ifstream file(options.traceFile);
+    std::ifstream file(options.session.traceFile);
     std::size_t lines = 0;
     for (std::string line; std::getline(file, line);) ++lines;
     EXPECT_GE(lines, total + 2) << "the unload too";  // AS and the destroy
@@ -424,8 +424,8 @@ TEST_F(ServeAttack, ACrashingRawNotifyLeavesTheServerAnswering) {
 // A module that does not return: its process is ended after the call's time, and the
 // server answers meanwhile.
 TEST_F(ServeAttack, AHangingModuleIsEndedAfterItsTime) {
-    options.module = ZORV_HANGING_MODULE;
-    options.callLimit = 1000ms;
+    options.session.module.modulePath = ZORV_HANGING_MODULE;
+    options.session.module.callLimit = 1000ms;
     open();
     const auto sent = clock_type::now();
     const raw_client::answer hung = ask(post({{"type", "integer"}, {"value", 1}}), 10s);

@@ -625,16 +625,7 @@ panel_server::panel_server(serve_options options) : impl_(std::make_unique<impl>
     s.options = std::move(options);
     if (s.options.bindAddress == "localhost") s.options.bindAddress = "127.0.0.1";
     s.messageCapacity = std::max<std::size_t>(s.options.limits.streamTail * 2, 64);
-    serve_session_settings settings;
-    settings.module.modulePath = s.options.module;
-    settings.module.scriptPath = s.options.scriptPath;
-    settings.module.hostDescriptions = s.options.hostDescriptions;
-    settings.module.panelFiles = s.options.panelFiles;
-    settings.module.program = s.options.moduleProgram;
-    settings.module.callLimit = s.options.callLimit;
-    settings.descriptions = s.options.descriptions;
-    settings.keptEntries = s.options.keptEntries;
-    settings.traceFile = s.options.traceFile;
+    const serve_session_settings& settings = s.options.session;
     s.abandon = settings.module.abandon;
     beast::error_code error;
     const net::ip::address address = net::ip::make_address(s.options.bindAddress, error);
@@ -642,7 +633,7 @@ panel_server::panel_server(serve_options options) : impl_(std::make_unique<impl>
         s.error = "cannot listen on " + s.options.bindAddress + ": not an IP address";
         return;
     }
-    if (s.options.watch) s.watch.emplace(s.options.module, s.options.watchSettle);  // the file as it is loaded
+    if (s.options.watch) s.watch.emplace(settings.module.modulePath, s.options.watchSettle);  // the file as it is loaded
     s.session = s.moduleThread.run([&settings] { return std::make_unique<serve_session>(settings); });
     if (!s.session->loaded()) {
         s.error = s.session->loadError();
