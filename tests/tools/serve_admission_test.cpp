@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -46,6 +47,9 @@ struct admission_row {
     unsigned status;
     const char* reason;
 };
+
+// A row shows as its name (its bytes hold padding).
+void PrintTo(const admission_row& row, std::ostream* out) { *out << row.name; }
 
 class Admission : public ::testing::TestWithParam<admission_row> {};
 

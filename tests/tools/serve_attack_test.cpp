@@ -541,6 +541,9 @@ struct headed_answer {
     const char* until;  // the end of the head, or the stream's first line after it
 };
 
+// A row shows as its name (its bytes hold padding).
+void PrintTo(const headed_answer& row, std::ostream* out) { *out << row.name; }
+
 class ServeHeaders : public ServeAttack, public ::testing::WithParamInterface<headed_answer> {};
 
 TEST_P(ServeHeaders, EveryAnswerForbidsFramingAndSniffing) {
