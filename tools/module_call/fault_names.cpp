@@ -1,29 +1,28 @@
 #include "fault_names.h"
 
-#if !defined(_WIN32)
-#  include <signal.h>
-#endif
+#include <csignal>
 
 const char* signalName(int number) {
-#if defined(_WIN32)
-    (void)number;
-    return nullptr;
-#else
     switch (number) {
+        // The C runtime's own, on every system.
         case SIGSEGV: return "SIGSEGV";
-        case SIGBUS: return "SIGBUS";
         case SIGILL: return "SIGILL";
         case SIGFPE: return "SIGFPE";
         case SIGABRT: return "SIGABRT";
-        case SIGKILL: return "SIGKILL";
         case SIGTERM: return "SIGTERM";
         case SIGINT: return "SIGINT";
+#if defined(_WIN32)
+        // A console's closing, named as the hang-up it is on POSIX systems.
+        case 1: return "SIGHUP";
+#else
+        case SIGBUS: return "SIGBUS";
+        case SIGKILL: return "SIGKILL";
         case SIGHUP: return "SIGHUP";
         case SIGPIPE: return "SIGPIPE";
         case SIGALRM: return "SIGALRM";
+#endif
         default: return nullptr;
     }
-#endif
 }
 
 const char* windowsExceptionName(std::uint32_t code) {

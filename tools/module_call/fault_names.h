@@ -6,8 +6,9 @@
 
 #include <cstdint>
 
-// "SIGSEGV", "SIGBUS", "SIGILL", "SIGFPE", "SIGABRT", "SIGKILL", "SIGTERM", ... on POSIX
-// systems; null elsewhere.
+// "SIGSEGV", "SIGBUS", "SIGILL", "SIGFPE", "SIGABRT", "SIGKILL", "SIGTERM", ...; on
+// Windows the C runtime's signals, and 1 (a console's closing, as serve takes it)
+// "SIGHUP".
 const char* signalName(int number);
 
 // A Windows exception code in words: 0xC0000005 "access violation", 0xC00000FD "stack

@@ -21,6 +21,7 @@
 #endif
 
 #include "exit_codes.h"
+#include "fault_names.h"
 #include "inputs.h"
 #include "panel_server.h"
 #include "serve_module_process.h"
@@ -28,7 +29,8 @@
 namespace {
 
 const char* stopSignalName(int signal) {
-    return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : signal == SIGHUP ? "SIGHUP" : "a signal";
+    const char* name = signalName(signal);
+    return name ? name : "a signal";
 }
 
 #if !defined(_WIN32)
