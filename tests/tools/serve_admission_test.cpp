@@ -1,6 +1,7 @@
-// serve's admission, as a function of the request head alone: each row a head and the
-// status and reason it gets (0: let in), run alone by its name.
+// serve's admission and routes, as functions of the request head alone: each row a
+// head and the status and reason it gets (0: let in), run alone by its name.
 #include "admission.h"
+#include "routes.h"
 
 #include <gtest/gtest.h>
 
@@ -150,6 +151,50 @@ TEST(AdmissionOfAnEvent, SplitsThePathFromTheQueryAndReadsTheBody) {
     EXPECT_EQ(decided.query, "x=1");
     EXPECT_TRUE(decided.tokenGiven);
     EXPECT_TRUE(decided.readBody);
+}
+
+struct route_row {
+    const char* name;
+    const char* method;
+    const char* path;
+    route to;
+    unsigned status;
+    const char* reason;
+};
+
+void PrintTo(const route_row& row, std::ostream* out) { *out << row.name; }
+
+class Routes : public ::testing::TestWithParam<route_row> {};
+
+TEST_P(Routes, GoByMethodAndPath) {
+    const route_row& row = GetParam();
+    const route_choice chosen = routeOf(row.method, row.path);
+    EXPECT_EQ(chosen.to, row.to);
+    EXPECT_EQ(chosen.status, row.status);
+    EXPECT_EQ(chosen.reason, row.reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, Routes,
+    ::testing::Values(route_row{"the_page", "GET", "/", route::page, 0, ""},
+                      route_row{"the_page_by_head", "HEAD", "/", route::page, 0, ""},
+                      route_row{"an_event", "POST", "/api/events", route::events, 0, ""},
+                      route_row{"the_state", "GET", "/api/state", route::state, 0, ""},
+                      route_row{"the_scenario", "GET", "/api/scenario", route::scenario, 0, ""},
+                      route_row{"the_trace", "GET", "/api/trace", route::trace, 0, ""},
+                      route_row{"the_stream", "GET", "/api/stream", route::stream, 0, ""},
+                      route_row{"a_post_to_the_page", "POST", "/", route::refused, 405, "/ takes GET"},
+                      route_row{"a_get_of_events", "GET", "/api/events", route::refused, 405,
+                                "/api/events takes POST"},
+                      route_row{"a_delete_of_the_state", "DELETE", "/api/state", route::refused, 405,
+                                "/api/state takes GET"},
+                      route_row{"an_unknown_path", "GET", "/api/other", route::refused, 404,
+                                "nothing is served at /api/other"}),
+    [](const ::testing::TestParamInfo<route_row>& row) { return row.param.name; });
+
+TEST(RoutesOfALongPath, NameItsFirst200Characters) {
+    const std::string path = "/" + std::string(300, 'x');
+    EXPECT_EQ(routeOf("GET", path).reason, "nothing is served at " + path.substr(0, 200));
 }
 
 }  // namespace

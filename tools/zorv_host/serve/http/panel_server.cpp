@@ -15,6 +15,7 @@
 #include "event_stream.h"
 #include "module_watch.h"
 #include "response_headers.h"
+#include "routes.h"
 #include "seconds_text.h"
 #include "serial_executor.h"
 #include "serve_page.h"
@@ -286,50 +287,44 @@ private:
 
     void route() {
         phase_ = phase::handling;
-        const http::verb method = parser_->get().method();
-        const bool get = method == http::verb::get || method == http::verb::head;
-        if (path_ == "/") {
-            if (!get) return refuse(405, "/ takes GET");
-            answer_data page{200, servePage(), "text/html; charset=utf-8"};
-            if (queryValue(query_, "token") == server_.admissionRules.token) {
-                // The page's first load: from here on the cookie carries the token, and
-                // the page takes it out of its address.
+        const route_choice chosen = routeOf(text(parser_->get().method_string()), path_);
+        switch (chosen.to) {
+            case route::page: {
+                answer_data page{200, servePage(), "text/html; charset=utf-8"};
                 const admission_rules& rules = server_.admissionRules;
-                cookie_ = rules.cookieName + "=" + rules.token + "; Path=/; HttpOnly; SameSite=Strict";
-            }
-            return respond(std::move(page));
-        }
-        if (path_ == "/api/events") {
-            if (method != http::verb::post) return refuse(405, "/api/events takes POST");
-            std::string body = std::move(parser_->get().body());
-            return onModule([body = std::move(body)](serve_session& session) {
-                const json event = json::parse(body, nullptr, false);
-                if (event.is_discarded()) return jsonAnswer(400, {{"error", "the body is not JSON"}});
-                try {
-                    return jsonAnswer(200, {{"caused", session.take(event)}});
-                } catch (const event_error& bad) {
-                    return jsonAnswer(400, {{"error", bad.what()}});
+                if (queryValue(query_, "token") == rules.token) {
+                    // The page's first load: from here on the cookie carries the token, and
+                    // the page takes it out of its address.
+                    cookie_ = rules.cookieName + "=" + rules.token + "; Path=/; HttpOnly; SameSite=Strict";
                 }
-            }, false);
+                return respond(std::move(page));
+            }
+            case route::events: {
+                std::string body = std::move(parser_->get().body());
+                return onModule([body = std::move(body)](serve_session& session) {
+                    const json event = json::parse(body, nullptr, false);
+                    if (event.is_discarded()) return jsonAnswer(400, {{"error", "the body is not JSON"}});
+                    try {
+                        return jsonAnswer(200, {{"caused", session.take(event)}});
+                    } catch (const event_error& bad) {
+                        return jsonAnswer(400, {{"error", bad.what()}});
+                    }
+                }, false);
+            }
+            case route::state:
+                return onModule([](serve_session& session) { return jsonAnswer(200, session.state()); });
+            case route::scenario:
+                return onModule([](serve_session& session) {
+                    return answer_data{200, session.scenarioText(), "text/plain; charset=utf-8"};
+                });
+            case route::trace:
+                return onModule([](serve_session& session) {
+                    return answer_data{200, session.traceText(), "text/plain; charset=utf-8"};
+                });
+            case route::stream: return openStream();
+            case route::refused: break;
         }
-        if (path_ == "/api/state" || path_ == "/api/scenario" || path_ == "/api/trace" || path_ == "/api/stream") {
-            if (!get) return refuse(405, path_ + " takes GET");
-        }
-        if (path_ == "/api/state") {
-            return onModule([](serve_session& session) { return jsonAnswer(200, session.state()); });
-        }
-        if (path_ == "/api/scenario") {
-            return onModule([](serve_session& session) {
-                return answer_data{200, session.scenarioText(), "text/plain; charset=utf-8"};
-            });
-        }
-        if (path_ == "/api/trace") {
-            return onModule([](serve_session& session) {
-                return answer_data{200, session.traceText(), "text/plain; charset=utf-8"};
-            });
-        }
-        if (path_ == "/api/stream") return openStream();
-        refuse(404, "nothing is served at " + path_.substr(0, 200));
+        refuse(chosen.status, chosen.reason);
     }
 
     // Runs `work` on the module thread and answers with what it gives. Reads go ahead
