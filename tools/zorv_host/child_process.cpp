@@ -231,7 +231,16 @@ child_process::child_process(const std::string& program, const std::vector<std::
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     pid_t child = 0;
-    const int error = self.empty() ? ENOENT : posix_spawn(&child, self.c_str(), &actions, &attributes, argv.data(), environ);
+    // Asked first: where posix_spawn forks and then execs, a missing program only ends
+    // the child with 127.
+    int error = 0;
+    if (self.empty()) {
+        error = ENOENT;
+    } else if (access(self.c_str(), X_OK) != 0) {
+        error = errno;
+    } else {
+        error = posix_spawn(&child, self.c_str(), &actions, &attributes, argv.data(), environ);
+    }
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(toChild[0]);
