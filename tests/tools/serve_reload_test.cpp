@@ -43,8 +43,9 @@ protected:
         // times, the same modification time: the served copy is dated well before it.
         fs::last_write_time(served, fs::last_write_time(served) - std::chrono::hours(1));
         serve_options options;
-        options.module = served.string();
-        options.descriptions.push_back(builtInPanelDescription());
+        options.session.module.modulePath = served.string();
+        options.session.module.program = ZORV_HOST_PROGRAM;
+        options.session.descriptions.push_back(builtInPanelDescription());
         options.watch = true;
         options.watchPoll = std::chrono::milliseconds(50);
         options.watchSettle = std::chrono::milliseconds(2000);

@@ -27,8 +27,9 @@ protected:
 
     void open(const char* module) {
         serve_options options;
-        options.module = module;
-        options.descriptions.push_back(builtInPanelDescription());
+        options.session.module.modulePath = module;
+        options.session.module.program = ZORV_HOST_PROGRAM;
+        options.session.descriptions.push_back(builtInPanelDescription());
         server = std::make_unique<panel_server>(options);
         ASSERT_TRUE(server->ready()) << server->error();
         serving = std::thread([this] { server->run(); });

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "fault_names.h"
+
 #if !defined(_WIN32)
 #  include <signal.h>
 #  include <unistd.h>
@@ -17,13 +19,7 @@ const char* reportPrefix = "";
 int reportExitCode = 1;
 char alternateStack[64 * 1024];
 
-struct signal_name {
-    int number;
-    const char* name;
-};
-const signal_name kSignals[] = {
-    {SIGSEGV, "SIGSEGV"}, {SIGBUS, "SIGBUS"}, {SIGFPE, "SIGFPE"}, {SIGILL, "SIGILL"}, {SIGABRT, "SIGABRT"},
-};
+const int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 void put(const char* text) {
     std::size_t left = std::strlen(text);
@@ -37,10 +33,8 @@ void put(const char* text) {
 
 // Only async-signal-safe calls from here on.
 void onCrash(int number) {
-    const char* name = "a fatal signal";
-    for (const signal_name& known : kSignals) {
-        if (known.number == number) name = known.name;
-    }
+    const char* name = signalName(number);
+    if (!name) name = "a fatal signal";
     put(reportPrefix);
     put("the module crashed (");
     put(name);
@@ -74,6 +68,6 @@ void armCrashReport(int fd, const char* prefix, int exitCode) {
     action.sa_handler = onCrash;
     action.sa_flags = SA_ONSTACK | SA_RESETHAND;
     sigemptyset(&action.sa_mask);
-    for (const signal_name& known : kSignals) sigaction(known.number, &action, nullptr);
+    for (const int number : kFatalSignals) sigaction(number, &action, nullptr);
 }
 #endif

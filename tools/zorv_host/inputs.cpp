@@ -3,12 +3,6 @@
 #include <fstream>
 #include <sstream>
 
-#if defined(_WIN32)
-#  include <windows.h>
-#else
-#  include <unistd.h>
-#endif
-
 bool readFile(const std::string& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
@@ -24,20 +18,38 @@ bool writeFile(const std::string& path, const std::string& text) {
     return static_cast<bool>(out);
 }
 
+namespace {
+
+std::string contents(const std::string& file) {
+    std::string text;
+    if (!readFile(file, text)) throw input_error("cannot read " + file);
+    return text;
+}
+
+}  // namespace
+
+std::vector<panel_description> readPanelDescriptions(const std::vector<std::string>& files) {
+    std::vector<panel_description> descriptions;
+    for (const std::string& file : files) {
+        try {
+            descriptions.push_back(parsePanelDescription(contents(file), file));
+        } catch (const description_error& error) {
+            throw input_error(error.what());
+        }
+    }
+    return descriptions;
+}
+
+scenario readScenarioFile(const std::string& file) {
+    try {
+        return parseScenario(contents(file), file);
+    } catch (const scenario_error& error) {
+        throw input_error(error.what());
+    }
+}
+
 std::string refusalOfModule(const std::string& modulePath, module_abi hostAbi) {
     std::string image;
     if (!readFile(modulePath, image)) return "";
     return refusalOfImage(modulePath, image, hostAbi);
-}
-
-std::string programPath() {
-#if defined(_WIN32)
-    char path[MAX_PATH];
-    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    return length > 0 && length < MAX_PATH ? std::string(path, length) : "zorv-host";
-#else
-    char path[4096];
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    return length > 0 ? std::string(path, static_cast<std::size_t>(length)) : "zorv-host";
-#endif
 }

@@ -26,12 +26,9 @@
 
 #include "check_command.h"
 #include "exit_codes.h"
+#include "inputs.h"
 #include "new_command.h"
 #include "run_command.h"
-#if defined(_WIN32)
-#  include "inputs.h"
-#  include "module_abi.h"
-#endif
 #if ZORV_HOST_SERVE
 #  include "serve_command.h"
 #endif
@@ -113,25 +110,26 @@ int main(int argc, char** argv) {
 #if ZORV_HOST_SERVE
     serve_command_options serveOptions;
     CLI::App* serveCommand = app.add_subcommand("serve", "Serve the module's panel on a page in the browser");
-    serveCommand->add_option("module", serveOptions.module, "The module to load (.dll or .so)")->required();
-    serveCommand->add_option("--port", serveOptions.port, "The port; 0 picks a free one")->check(CLI::Range(0, 65535));
-    serveCommand->add_option("--bind", serveOptions.bindAddress, "The address to listen on (default 127.0.0.1)");
-    serveCommand->add_option("--panel", serveOptions.panelFiles, "A panel description (JSON); may repeat");
-    serveCommand->add_option("--path", serveOptions.scriptPath, "The path handed to load_zorv_client_script");
-    serveCommand->add_option("--allow-host", serveOptions.allowedHosts,
+    serve_options& server = serveOptions.server;
+    serveCommand->add_option("module", server.session.module.modulePath, "The module to load (.dll or .so)")
+        ->required();
+    serveCommand->add_option("--port", server.port, "The port; 0 picks a free one")->check(CLI::Range(0, 65535));
+    serveCommand->add_option("--bind", server.bindAddress, "The address to listen on (default 127.0.0.1)");
+    serveCommand->add_option("--panel", server.session.module.panelFiles, "A panel description (JSON); may repeat");
+    serveCommand->add_option("--path", server.session.module.scriptPath, "The path handed to load_zorv_client_script");
+    serveCommand->add_option("--allow-host", server.allowedHosts,
                              "A Host name the server accepts besides the bound address; needed for each name when "
                              "--bind is not a loopback address; may repeat");
-    serveCommand->add_option("--trace-file", serveOptions.traceFile, "Write the whole trace to this file as it comes");
-    serveCommand->add_option("--keep-entries", serveOptions.keptEntries,
+    serveCommand->add_option("--trace-file", server.session.traceFile, "Write the whole trace to this file as it comes");
+    serveCommand->add_option("--keep-entries", server.session.keptEntries,
                              "Trace entries kept in memory for the page (default 50000)")
         ->check(CLI::PositiveNumber);
     serveCommand->add_option("--call-timeout", serveOptions.callSeconds,
                              "Seconds a call into the module may take before its process is ended (default 10)")
         ->check(CLI::PositiveNumber);
-    serveCommand->add_flag("--watch", serveOptions.watch,
+    serveCommand->add_flag("--watch", server.watch,
                            "Reload the module when its file holds a new build, replaying the session so far");
     serveCommand->add_flag("--module-process", serveOptions.moduleProcess)->group("");
-    serveOptions.selfPath = argv[0];
     serveCommand->footer(serveStopAndExitHelp());
 #endif
 
@@ -166,7 +164,7 @@ int main(int argc, char** argv) {
         return module.empty() || hostable(module) ? checkCommand(checkSettings) : kExitBadInput;
     }
 #if ZORV_HOST_SERVE
-    if (*serveCommand) return hostable(serveOptions.module) ? serve(serveOptions) : kExitBadInput;
+    if (*serveCommand) return hostable(server.session.module.modulePath) ? serve(serveOptions) : kExitBadInput;
 #endif
     return checkOneCommand(oneName, oneOptions);
 }

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "fault_names.h"
+
 #if !defined(__i386__)
 #  error "the structured-exception frames built here are those of 32-bit x86"
 #endif
@@ -90,34 +92,6 @@ EXCEPTION_DISPOSITION __cdecl onException(EXCEPTION_RECORD* record, void* establ
     __builtin_longjmp(frame->resume, 1);
 }
 
-const char* faultName(std::uint32_t code) {
-    switch (code) {
-        case EXCEPTION_ACCESS_VIOLATION: return "access violation";
-        case EXCEPTION_IN_PAGE_ERROR: return "in-page error";
-        case EXCEPTION_INT_DIVIDE_BY_ZERO: return "integer division by zero";
-        case EXCEPTION_INT_OVERFLOW: return "integer overflow";
-        case EXCEPTION_STACK_OVERFLOW: return "stack overflow";
-        case EXCEPTION_ILLEGAL_INSTRUCTION: return "illegal instruction";
-        case EXCEPTION_PRIV_INSTRUCTION: return "privileged instruction";
-        case EXCEPTION_BREAKPOINT: return "breakpoint";
-        case EXCEPTION_SINGLE_STEP: return "single step";
-        case EXCEPTION_DATATYPE_MISALIGNMENT: return "misaligned data access";
-        case EXCEPTION_ARRAY_BOUNDS_EXCEEDED: return "array bounds exceeded";
-        case EXCEPTION_FLT_DIVIDE_BY_ZERO: return "floating-point division by zero";
-        case EXCEPTION_FLT_INVALID_OPERATION: return "invalid floating-point operation";
-        case EXCEPTION_FLT_OVERFLOW: return "floating-point overflow";
-        case EXCEPTION_FLT_UNDERFLOW: return "floating-point underflow";
-        case EXCEPTION_FLT_INEXACT_RESULT: return "inexact floating-point result";
-        case EXCEPTION_FLT_DENORMAL_OPERAND: return "denormal floating-point operand";
-        case EXCEPTION_FLT_STACK_CHECK: return "floating-point stack check";
-        case EXCEPTION_NONCONTINUABLE_EXCEPTION: return "continuation after a noncontinuable exception";
-        case EXCEPTION_INVALID_DISPOSITION: return "invalid exception disposition";
-        case 0xC0000374: return "heap corruption";
-        case 0xC0000409: return "stack buffer overrun";
-        default: return nullptr;
-    }
-}
-
 const char* accessVerb(std::uint32_t access) {
     switch (access) {
         case 0: return "reading";
@@ -163,7 +137,7 @@ bool runInSehFrame(void (*body)(void*), void* context, seh_fault& fault) {
 
 std::string describeSehFault(const seh_fault& fault) {
     char text[96];
-    const char* name = faultName(fault.code);
+    const char* name = windowsExceptionName(fault.code);
     if (fault.code == EXCEPTION_ACCESS_VIOLATION || fault.code == EXCEPTION_IN_PAGE_ERROR) {
         std::snprintf(text, sizeof text, "%s %s address 0x%08lX", name, accessVerb(fault.access),
                       static_cast<unsigned long>(fault.target));

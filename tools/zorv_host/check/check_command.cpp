@@ -7,29 +7,16 @@
 #include <iostream>
 #include <random>
 
+#include "crash_report.h"
 #include "exit_codes.h"
 #include "script_surface.h"
 #include "trace.h"
 
 #if defined(_WIN32)
 #  include <windows.h>
-#else
-#  include <unistd.h>
 #endif
 
 namespace {
-
-std::string selfPath() {
-#if defined(_WIN32)
-    char path[MAX_PATH];
-    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    return std::string(path, length);
-#else
-    char path[4096];
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    return length > 0 ? std::string(path, static_cast<std::size_t>(length)) : "zorv-host";
-#endif
-}
 
 #if defined(_WIN32)
 LONG WINAPI exitWithExceptionCode(EXCEPTION_POINTERS* info) { ExitProcess(info->ExceptionRecord->ExceptionCode); }
@@ -71,7 +58,7 @@ int checkCommand(check_settings settings) {
     int passed = 0;
     int failed = 0;
     const std::vector<std::string>& selected = settings.only.empty() ? names : settings.only;
-    for (const check_outcome& outcome : runChecks(selfPath(), settings.options, selected, settings.inProcess)) {
+    for (const check_outcome& outcome : runChecks(settings.options, selected, settings.inProcess)) {
         (outcome.passed ? passed : failed) += 1;
         if (json) {
             std::cout << nlohmann::json({{"type", "check"}, {"name", outcome.name}, {"passed", outcome.passed},
@@ -97,6 +84,8 @@ int checkOneCommand(const std::string& name, const check_options& options) {
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
     SetUnhandledExceptionFilter(exitWithExceptionCode);
 #endif
+    // A fatal signal ends this process with its report as the result (POSIX).
+    armCrashReport(1, "crash ", kExitCrashed);
     const check_outcome outcome = runCheckHere(name, options);
     // One line to the parent: a module's text may hold line breaks of its own.
     std::printf("%s %s\n", outcome.passed ? "pass" : "fail", readableText(outcome.reason, kLongestReason).c_str());

@@ -32,7 +32,7 @@ const std::vector<std::string>& checkNames();
 // Runs one check in this process. Used by the child process.
 check_outcome runCheckHere(const std::string& name, const check_options& options);
 
-// Runs the checks named (in the order of checkNames()), each in a child process
-// started from `selfPath`, or all in this process when `inProcess`.
-std::vector<check_outcome> runChecks(const std::string& selfPath, const check_options& options,
+// Runs the checks named (in the order of checkNames()), each in a child process (this
+// program started again with check-one), or all in this process when `inProcess`.
+std::vector<check_outcome> runChecks(const check_options& options,
                                      const std::vector<std::string>& names, bool inProcess);

@@ -1,25 +1,13 @@
 #include "script_surface.h"
 
-#include <stdexcept>
-
 #include "inputs.h"
-
-namespace {
-
-std::string contents(const std::string& file) {
-    std::string text;
-    if (!readFile(file, text)) throw std::runtime_error("cannot read " + file);
-    return text;
-}
-
-}  // namespace
 
 script_surface readScriptSurface(const std::vector<std::string>& panelFiles,
                                  const std::vector<std::string>& scenarioFiles) {
     script_surface surface;
-    for (const std::string& file : panelFiles) surface.panels.push_back(parsePanelDescription(contents(file), file));
+    surface.panels = readPanelDescriptions(panelFiles);
     for (const std::string& file : scenarioFiles) {
-        for (const scenario_step& step : parseScenario(contents(file), file).steps) {
+        for (const scenario_step& step : readScenarioFile(file).steps) {
             const scenario_action& action = step.action;
             if (const auto* press = std::get_if<press_action>(&action)) surface.presses.push_back(*press);
             if (const auto* parent = std::get_if<parent_action>(&action)) surface.parents.push_back(*parent);

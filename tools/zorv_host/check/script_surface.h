@@ -23,8 +23,7 @@ struct script_surface {
     }
 };
 
-// Reads the files; throws description_error or scenario_error naming the file (and
-// line), or std::runtime_error("cannot read FILE").
+// Reads the files (inputs.h); throws input_error naming the file (and line).
 script_surface readScriptSurface(const std::vector<std::string>& panelFiles,
                                  const std::vector<std::string>& scenarioFiles);
 

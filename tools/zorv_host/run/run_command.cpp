@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "child_process.h"
 #include "crash_report.h"
 #include "exit_codes.h"
 #include "inputs.h"
@@ -76,19 +77,14 @@ private:
 }  // namespace
 
 int runCommand(const run_options& options) {
-    std::string text = defaultScenarioText();
-    std::string name = "default scenario";
-    if (!options.scenarioFile.empty()) {
-        name = options.scenarioFile;
-        if (!readFile(options.scenarioFile, text)) {
-            std::cerr << "zorv-host: cannot read " << options.scenarioFile << "\n";
-            return kExitBadInput;
-        }
-    }
+    run_request request{options.module, options.scriptPath, {},
+                        [](const std::string& what) { noteModuleCall(readableText(what)); }, false};
     scenario plan;
     try {
-        plan = parseScenario(text, name);
-    } catch (const scenario_error& error) {
+        plan = options.scenarioFile.empty() ? parseScenario(defaultScenarioText(), "default scenario")
+                                            : readScenarioFile(options.scenarioFile);
+        request.panels = readPanelDescriptions(options.panelFiles);
+    } catch (const input_error& error) {
         std::cerr << "zorv-host: " << error.what() << "\n";
         return kExitBadInput;
     }
@@ -125,29 +121,13 @@ int runCommand(const run_options& options) {
             if (!options.diagram.empty()) diagram.write(mermaidLines(entry));
         },
         false);
-    std::string module = options.module;
     if (!options.recordFolder.empty()) {
-        const recording_run recording = prepareRecordingRun(options.recordFolder, options.module, programPath());
+        const recording_run recording = prepareRecordingRun(options.recordFolder, options.module, thisProgram());
         if (!recording.error.empty()) {
             std::cerr << "zorv-host: " << recording.error << "\n";
             return kExitBadInput;
         }
-        module = recording.module;
-    }
-    run_request request{module, options.scriptPath, {},
-                        [](const std::string& what) { noteModuleCall(readableText(what)); }, false};
-    for (const std::string& file : options.panelFiles) {
-        std::string description;
-        if (!readFile(file, description)) {
-            std::cerr << "zorv-host: cannot read " << file << "\n";
-            return kExitBadInput;
-        }
-        try {
-            request.panels.push_back(parsePanelDescription(description, file));
-        } catch (const description_error& error) {
-            std::cerr << "zorv-host: " << error.what() << "\n";
-            return kExitBadInput;
-        }
+        request.modulePath = recording.module;
     }
     armCrashReport(2, "zorv-host run: ", kExitCrashed);
     const run_result result = runScenario(log, plan, request);

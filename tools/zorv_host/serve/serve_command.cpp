@@ -20,6 +20,8 @@
 #  include <unistd.h>
 #endif
 
+#include "exit_codes.h"
+#include "fault_names.h"
 #include "inputs.h"
 #include "panel_server.h"
 #include "serve_module_process.h"
@@ -27,7 +29,8 @@
 namespace {
 
 const char* stopSignalName(int signal) {
-    return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : signal == SIGHUP ? "SIGHUP" : "a signal";
+    const char* name = signalName(signal);
+    return name ? name : "a signal";
 }
 
 #if !defined(_WIN32)
@@ -179,26 +182,16 @@ const char* serveStopAndExitHelp() {
            "hangs is a problem on the page, and the server goes on.";
 }
 
-int serve(const serve_command_options& options) {
-    std::vector<panel_description> given;
-    for (const std::string& file : options.panelFiles) {
-        std::string text;
-        if (!readFile(file, text)) {
-            std::cerr << "zorv-host: cannot read " << file << "\n";
-            return 2;
-        }
-        try {
-            given.push_back(parsePanelDescription(text, file));
-        } catch (const description_error& error) {
-            std::cerr << "zorv-host: " << error.what() << "\n";
-            return 2;
-        }
+int serve(serve_command_options options) {
+    serve_options& server = options.server;
+    module_process_settings& module = server.session.module;
+    try {
+        module.hostDescriptions = readPanelDescriptions(module.panelFiles);
+    } catch (const input_error& error) {
+        std::cerr << "zorv-host: " << error.what() << "\n";
+        return kExitBadInput;
     }
     if (options.moduleProcess) {
-        module_process_settings settings;
-        settings.modulePath = options.module;
-        settings.scriptPath = options.scriptPath;
-        settings.hostDescriptions = given;
 #if defined(_WIN32)
         _setmode(0, _O_BINARY);
         _setmode(1, _O_BINARY);
@@ -208,45 +201,36 @@ int serve(const serve_command_options& options) {
         const int out = dup(1);
         dup2(2, 1);
 #endif
-        return runModuleProcess(settings, 0, out);
+        return runModuleProcess(module, 0, out);
     }
 
-    serve_options settings;
-    settings.module = options.module;
-    settings.scriptPath = options.scriptPath;
-    settings.port = options.port;
-    settings.selfPath = options.selfPath;
-    settings.traceFile = options.traceFile;
-    settings.keptEntries = options.keptEntries;
-    settings.allowedHosts = options.allowedHosts;
-    settings.watch = options.watch;
-    settings.callLimit = std::chrono::milliseconds(static_cast<long long>(options.callSeconds * 1000));
-    if (!options.bindAddress.empty()) settings.bindAddress = options.bindAddress;
-    if (!isLoopbackAddress(settings.bindAddress)) {
-        if (options.allowedHosts.empty()) {
-            std::cerr << "zorv-host serve: " << settings.bindAddress
+    module.callLimit = std::chrono::milliseconds(static_cast<long long>(options.callSeconds * 1000));
+    if (server.bindAddress.empty()) server.bindAddress = "127.0.0.1";
+    if (!isLoopbackAddress(server.bindAddress)) {
+        if (server.allowedHosts.empty()) {
+            std::cerr << "zorv-host serve: " << server.bindAddress
                       << " is not a loopback address: name each Host the server is to accept with --allow-host NAME\n";
-            return 2;
+            return kExitBadInput;
         }
-        std::cerr << "zorv-host serve: warning: listening on " << settings.bindAddress
+        std::cerr << "zorv-host serve: warning: listening on " << server.bindAddress
                   << ", not only on this machine; anyone who learns the token can drive the module\n";
     }
-    settings.descriptions.push_back(builtInPanelDescription());
-    for (const panel_description& description : given) settings.descriptions.push_back(description);
-    settings.hostDescriptions = given;
-    settings.panelFiles = options.panelFiles;
+    server.session.descriptions.push_back(builtInPanelDescription());
+    for (const panel_description& description : module.hostDescriptions) {
+        server.session.descriptions.push_back(description);
+    }
 
     stop_signals stopSignals;  // before panel_server starts its threads
-    panel_server server(settings);
-    if (!server.ready()) {
-        std::cerr << "zorv-host: " << server.error() << "\n";
-        return 2;
+    panel_server served(server);
+    if (!served.ready()) {
+        std::cerr << "zorv-host: " << served.error() << "\n";
+        return kExitBadInput;
     }
-    stopSignals.stopOnSignal(server);
-    std::cout << server.url() << std::endl;
-    server.run();
+    stopSignals.stopOnSignal(served);
+    std::cout << served.url() << std::endl;
+    served.run();
     if (const int signal = stopSignals.finish()) {
         std::cout << "zorv-host serve: stopped by " << stopSignalName(signal) << std::endl;
     }
-    return 0;
+    return kExitOk;
 }

@@ -9,25 +9,17 @@
 // leaves the old script serving.
 #pragma once
 
-#include <string>
-#include <vector>
+#include "panel_server.h"
 
+// What the command line gives: the server's options whole (the module's among them),
+// with the call limit in seconds and the panel descriptions as files.
 struct serve_command_options {
-    std::string module;
-    std::string scriptPath;
-    std::string bindAddress;  // empty: 127.0.0.1
-    int port = 0;
-    std::vector<std::string> panelFiles;
-    std::vector<std::string> allowedHosts;
-    std::string traceFile;
-    std::size_t keptEntries = 50000;
+    serve_options server;
     double callSeconds = 10;
-    bool watch = false;          // reload the module when its file holds a new build
     bool moduleProcess = false;  // this process is the module's, driven over stdin and stdout
-    std::string selfPath;        // argv[0]
 };
 
-int serve(const serve_command_options& options);
+int serve(serve_command_options options);
 
 // The lines of serve's help that say how it stops and what it exits with.
 const char* serveStopAndExitHelp();

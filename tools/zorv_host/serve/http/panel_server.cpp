@@ -11,7 +11,12 @@
 #include <optional>
 #include <random>
 
+#include "admission.h"
+#include "event_stream.h"
 #include "module_watch.h"
+#include "response_headers.h"
+#include "routes.h"
+#include "seconds_text.h"
 #include "serial_executor.h"
 #include "serve_page.h"
 #include "serve_session.h"
@@ -36,20 +41,6 @@ std::string jsonText(const json& value) { return value.dump(-1, ' ', false, json
 
 std::string text(beast::string_view view) { return std::string(view.data(), view.size()); }
 
-std::string seconds(std::chrono::milliseconds time) {
-    std::string shown = std::to_string(time.count() / 1000.0);
-    shown.erase(shown.find_last_not_of('0') + 1);
-    if (!shown.empty() && shown.back() == '.') shown.pop_back();
-    return shown + " s";
-}
-
-std::string bytes(std::size_t count) {
-    if (count % (1 << 20) == 0) return std::to_string(count >> 20) + " MiB";
-    if (count % (1 << 10) == 0) return std::to_string(count >> 10) + " KiB";
-    return std::to_string(count) + " bytes";
-}
-
-// What a module job answers: status, body and its type.
 struct answer_data {
     unsigned status = 200;
     std::string body;
@@ -64,9 +55,7 @@ class connection;
 // session (the module thread's) and what the constructor sets before either runs.
 struct server_state {
     serve_options options;
-    std::string token = randomToken();
-    std::string cookieName;
-    std::vector<std::string> hosts;  // the Host values accepted
+    admission_rules admissionRules;  // the Host values accepted, the token and its cookie
     std::string error;
     int port = -1;
 
@@ -108,42 +97,13 @@ struct server_state {
         added.reserve(entries.size());
         std::size_t number = first;
         for (const json& entry : entries) {
-            added.push_back("id: " + std::to_string(number++) + "\ndata: " + jsonText(entry) + "\n\n");
+            added.push_back(streamMessage(number++, jsonText(entry)));
         }
         published = total;
         net::post(io, [this, first, added = std::move(added)]() mutable { addMessages(first, std::move(added)); });
     }
     std::size_t messageEnd() const { return firstMessage + messages.size(); }
 };
-
-bool tokenInCookie(beast::string_view header, const std::string& name, const std::string& token) {
-    const std::string cookies = text(header);
-    std::size_t at = 0;
-    while (at < cookies.size()) {
-        std::size_t end = cookies.find(';', at);
-        if (end == std::string::npos) end = cookies.size();
-        std::string pair = cookies.substr(at, end - at);
-        const std::size_t start = pair.find_first_not_of(' ');
-        pair = start == std::string::npos ? "" : pair.substr(start);
-        if (pair == name + "=" + token) return true;
-        at = end + 1;
-    }
-    return false;
-}
-
-// A query parameter's value, as it stands (the API's values are digits and hex).
-std::optional<std::string> queryValue(const std::string& query, const std::string& name) {
-    std::size_t at = 0;
-    while (at <= query.size()) {
-        std::size_t end = query.find('&', at);
-        if (end == std::string::npos) end = query.size();
-        const std::string pair = query.substr(at, end - at);
-        if (pair.rfind(name + "=", 0) == 0) return pair.substr(name.size() + 1);
-        if (pair == name) return std::string();
-        at = end + 1;
-    }
-    return std::nullopt;
-}
 
 class connection : public std::enable_shared_from_this<connection> {
 public:
@@ -174,7 +134,7 @@ public:
         if (closed_ || phase_ != phase::stream || writing_) return;
         std::string batch;
         if (next_ < server_.firstMessage) {
-            batch = ": " + std::to_string(server_.firstMessage - next_) + " entries were skipped\n\n";
+            batch = skippedEntries(server_.firstMessage - next_);
             next_ = server_.firstMessage;
         }
         while (next_ < server_.messageEnd() && batch.size() < (256u << 10)) {
@@ -250,11 +210,25 @@ private:
                                 });
     }
 
-    bool hostAllowed(beast::string_view host) const {
-        for (const std::string& allowed : server_.hosts) {
-            if (host == allowed) return true;
-        }
-        return false;
+    // The request line and the headers that admission looks at.
+    request_head headOf(const http::request<http::string_body>& request) const {
+        request_head head;
+        head.method = text(request.method_string());
+        head.target = text(request.target());
+        for (auto it = request.begin(); it != request.end(); ++it) ++head.fields;
+        const auto field = [&request](auto name) -> std::optional<std::string> {
+            if (request.count(name) == 0) return std::nullopt;
+            return text(request[name]);
+        };
+        head.host = field(http::field::host);
+        head.cookie = field(http::field::cookie);
+        head.token = field("X-Zorv-Token");
+        head.contentEncoding = field(http::field::content_encoding);
+        head.contentType = field(http::field::content_type);
+        head.origin = field(http::field::origin);
+        if (parser_->content_length()) head.contentLength = *parser_->content_length();
+        head.hasBody = !parser_->is_done();
+        return head;
     }
 
     void onHeader(beast::error_code error) {
@@ -262,61 +236,23 @@ private:
         if (closed_) return;
         request_ = {};
         admitted_ = false;
-        if (timedOut_) return refuse(408, "the request's headers did not come within " + seconds(limits_.headerTime));
+        if (timedOut_) return refuse(408, "the request's headers did not come within " + secondsText(limits_.headerTime));
         if (error == http::error::end_of_stream || error == net::error::eof || error == net::error::connection_reset) {
             return closeNow();
         }
         if (error == http::error::header_limit || error == http::error::buffer_overflow) {
-            return refuse(431, "the request's headers are over " + bytes(limits_.maxHeaderBytes));
+            return refuse(431, "the request's headers are over " + bytesText(limits_.maxHeaderBytes));
         }
         if (error) return refuse(400, "a malformed request: " + error.message());
         const http::request<http::string_body>& request = parser_->get();
         request_.version(request.version());
         request_.keep_alive(request.keep_alive());
-        std::size_t fields = 0;
-        for (auto it = request.begin(); it != request.end(); ++it) ++fields;
-        if (fields > limits_.maxHeaderFields) {
-            return refuse(431, "the request has more than " + std::to_string(limits_.maxHeaderFields) + " header fields");
-        }
-        if (!hostAllowed(request[http::field::host])) return refuse(403, "the Host header names another server");
-
-        const std::string target = text(request.target());
-        const std::size_t question = target.find('?');
-        path_ = target.substr(0, question);
-        query_ = question == std::string::npos ? "" : target.substr(question + 1);
-        const bool api = path_ == "/api" || path_.rfind("/api/", 0) == 0;
-        if (api) {
-            const bool given = request[http::field::cookie].size() > 0 &&
-                               tokenInCookie(request[http::field::cookie], server_.cookieName, server_.token);
-            admitted_ = given || request["X-Zorv-Token"] == server_.token;
-            if (!admitted_) {
-                return refuse(403, queryValue(query_, "token")
-                                       ? "the token belongs in the X-Zorv-Token header or the page's cookie, not the URL"
-                                       : "the token is missing or wrong");
-            }
-        }
-        if (request.count(http::field::content_encoding) > 0) {
-            return refuse(415, "request bodies must not be encoded (Content-Encoding)");
-        }
-        const bool post = request.method() == http::verb::post;
-        if (post) {
-            const std::string type = text(request[http::field::content_type]);
-            const std::string media = type.substr(0, type.find(';'));
-            if (media != "application/json") return refuse(415, "a POST must say Content-Type: application/json");
-            const beast::string_view origin = request[http::field::origin];
-            if (request.count(http::field::origin) > 0 && origin != "http://" + text(request[http::field::host])) {
-                return refuse(403, "the request comes from another origin");
-            }
-        }
-        if (parser_->content_length() && *parser_->content_length() > limits_.maxBody) {
-            return refuse(413, "the body is over " + bytes(limits_.maxBody));
-        }
-        const bool hasBody = !parser_->is_done();
-        if (!post || path_ != "/api/events") {
-            if (hasBody) return refuse(400, "this request takes no body");
-            return route();
-        }
-        if (!hasBody) return route();
+        const admission let = admit(headOf(request), server_.admissionRules);
+        admitted_ = let.tokenGiven;
+        path_ = let.path;
+        query_ = let.query;
+        if (!let.admitted()) return refuse(let.status, let.reason);
+        if (!let.readBody) return route();
         parser_->body_limit(limits_.maxBody);
         phase_ = phase::body;
         arm(limits_.bodyTime);
@@ -340,9 +276,9 @@ private:
     void onBody(beast::error_code error) {
         disarm();
         if (closed_) return;
-        if (timedOut_) return refuse(408, "the request's body did not come within " + seconds(limits_.bodyTime));
+        if (timedOut_) return refuse(408, "the request's body did not come within " + secondsText(limits_.bodyTime));
         if (error == http::error::body_limit || error == http::error::buffer_overflow) {
-            return refuse(413, "the body is over " + bytes(limits_.maxBody));
+            return refuse(413, "the body is over " + bytesText(limits_.maxBody));
         }
         if (error == http::error::end_of_stream || error == net::error::eof) return closeNow();
         if (error) return refuse(400, "a malformed request body: " + error.message());
@@ -351,49 +287,44 @@ private:
 
     void route() {
         phase_ = phase::handling;
-        const http::verb method = parser_->get().method();
-        const bool get = method == http::verb::get || method == http::verb::head;
-        if (path_ == "/") {
-            if (!get) return refuse(405, "/ takes GET");
-            answer_data page{200, servePage(), "text/html; charset=utf-8"};
-            if (queryValue(query_, "token") == server_.token) {
-                // The page's first load: from here on the cookie carries the token, and
-                // the page takes it out of its address.
-                cookie_ = server_.cookieName + "=" + server_.token + "; Path=/; HttpOnly; SameSite=Strict";
-            }
-            return respond(std::move(page));
-        }
-        if (path_ == "/api/events") {
-            if (method != http::verb::post) return refuse(405, "/api/events takes POST");
-            std::string body = std::move(parser_->get().body());
-            return onModule([body = std::move(body)](serve_session& session) {
-                const json event = json::parse(body, nullptr, false);
-                if (event.is_discarded()) return jsonAnswer(400, {{"error", "the body is not JSON"}});
-                try {
-                    return jsonAnswer(200, {{"caused", session.take(event)}});
-                } catch (const event_error& bad) {
-                    return jsonAnswer(400, {{"error", bad.what()}});
+        const route_choice chosen = routeOf(text(parser_->get().method_string()), path_);
+        switch (chosen.to) {
+            case route::page: {
+                answer_data page{200, servePage(), "text/html; charset=utf-8"};
+                const admission_rules& rules = server_.admissionRules;
+                if (queryValue(query_, "token") == rules.token) {
+                    // The page's first load: from here on the cookie carries the token, and
+                    // the page takes it out of its address.
+                    cookie_ = rules.cookieName + "=" + rules.token + "; Path=/; HttpOnly; SameSite=Strict";
                 }
-            }, false);
+                return respond(std::move(page));
+            }
+            case route::events: {
+                std::string body = std::move(parser_->get().body());
+                return onModule([body = std::move(body)](serve_session& session) {
+                    const json event = json::parse(body, nullptr, false);
+                    if (event.is_discarded()) return jsonAnswer(400, {{"error", "the body is not JSON"}});
+                    try {
+                        return jsonAnswer(200, {{"caused", session.take(event)}});
+                    } catch (const event_error& bad) {
+                        return jsonAnswer(400, {{"error", bad.what()}});
+                    }
+                }, false);
+            }
+            case route::state:
+                return onModule([](serve_session& session) { return jsonAnswer(200, session.state()); });
+            case route::scenario:
+                return onModule([](serve_session& session) {
+                    return answer_data{200, session.scenarioText(), "text/plain; charset=utf-8"};
+                });
+            case route::trace:
+                return onModule([](serve_session& session) {
+                    return answer_data{200, session.traceText(), "text/plain; charset=utf-8"};
+                });
+            case route::stream: return openStream();
+            case route::refused: break;
         }
-        if (path_ == "/api/state" || path_ == "/api/scenario" || path_ == "/api/trace" || path_ == "/api/stream") {
-            if (!get) return refuse(405, path_ + " takes GET");
-        }
-        if (path_ == "/api/state") {
-            return onModule([](serve_session& session) { return jsonAnswer(200, session.state()); });
-        }
-        if (path_ == "/api/scenario") {
-            return onModule([](serve_session& session) {
-                return answer_data{200, session.scenarioText(), "text/plain; charset=utf-8"};
-            });
-        }
-        if (path_ == "/api/trace") {
-            return onModule([](serve_session& session) {
-                return answer_data{200, session.traceText(), "text/plain; charset=utf-8"};
-            });
-        }
-        if (path_ == "/api/stream") return openStream();
-        refuse(404, "nothing is served at " + path_.substr(0, 200));
+        refuse(chosen.status, chosen.reason);
     }
 
     // Runs `work` on the module thread and answers with what it gives. Reads go ahead
@@ -414,13 +345,8 @@ private:
         }, read);
     }
 
-    void decorate(http::response<http::string_body>& response) const {
-        response.set(http::field::server, "zorv-host");
-        response.set(http::field::cache_control, "no-store");
-        response.set("Referrer-Policy", "no-referrer");
-        response.set("X-Content-Type-Options", "nosniff");
-        response.set("X-Frame-Options", "DENY");
-        response.set("Content-Security-Policy", "frame-ancestors 'none'");
+    static void decorate(http::response<http::string_body>& response) {
+        for (const auto& [name, value] : securityHeaders()) response.set(name, value);
     }
 
     void refuse(unsigned status, const std::string& reason) {
@@ -499,9 +425,7 @@ private:
         socket_.async_read_some(net::buffer(scratch_), [self = shared_from_this()](beast::error_code, std::size_t) {
             self->closeNow();
         });
-        streamWrite("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-store\r\n"
-                    "Referrer-Policy: no-referrer\r\nX-Content-Type-Options: nosniff\r\nConnection: close\r\n\r\n"
-                    "retry: 1000\n\n");
+        streamWrite(streamStart());
         arm(limits_.heartbeat);
     }
 
@@ -520,7 +444,7 @@ private:
         if (writing_) {
             if (std::chrono::steady_clock::now() - writeSince_ > limits_.writeTime) return closeNow();
         } else {
-            streamWrite(": still here\n\n");
+            streamWrite(heartbeatComment());
         }
         arm(limits_.heartbeat);
     }
@@ -625,16 +549,10 @@ panel_server::panel_server(serve_options options) : impl_(std::make_unique<impl>
     s.options = std::move(options);
     if (s.options.bindAddress == "localhost") s.options.bindAddress = "127.0.0.1";
     s.messageCapacity = std::max<std::size_t>(s.options.limits.streamTail * 2, 64);
-    serve_session_settings settings;
-    settings.module.modulePath = s.options.module;
-    settings.module.scriptPath = s.options.scriptPath;
-    settings.module.hostDescriptions = s.options.hostDescriptions;
-    settings.module.panelFiles = s.options.panelFiles;
-    settings.module.selfPath = s.options.selfPath;
-    settings.module.callLimit = s.options.callLimit;
-    settings.descriptions = s.options.descriptions;
-    settings.keptEntries = s.options.keptEntries;
-    settings.traceFile = s.options.traceFile;
+    s.admissionRules.token = randomToken();
+    s.admissionRules.maxHeaderFields = s.options.limits.maxHeaderFields;
+    s.admissionRules.maxBody = s.options.limits.maxBody;
+    const serve_session_settings& settings = s.options.session;
     s.abandon = settings.module.abandon;
     beast::error_code error;
     const net::ip::address address = net::ip::make_address(s.options.bindAddress, error);
@@ -642,7 +560,7 @@ panel_server::panel_server(serve_options options) : impl_(std::make_unique<impl>
         s.error = "cannot listen on " + s.options.bindAddress + ": not an IP address";
         return;
     }
-    if (s.options.watch) s.watch.emplace(s.options.module, s.options.watchSettle);  // the file as it is loaded
+    if (s.options.watch) s.watch.emplace(settings.module.modulePath, s.options.watchSettle);  // the file as it is loaded
     s.session = s.moduleThread.run([&settings] { return std::make_unique<serve_session>(settings); });
     if (!s.session->loaded()) {
         s.error = s.session->loadError();
@@ -669,13 +587,13 @@ panel_server::panel_server(serve_options options) : impl_(std::make_unique<impl>
         return;
     }
     s.port = s.acceptor.local_endpoint().port();
-    s.cookieName = "zorv_token_" + std::to_string(s.port);
-    s.hosts.push_back(hostWithPort(s.options.bindAddress, s.port));
-    s.hosts.push_back("localhost:" + std::to_string(s.port));
-    if (address.is_v4()) s.hosts.push_back("127.0.0.1:" + std::to_string(s.port));
+    s.admissionRules.cookieName = "zorv_token_" + std::to_string(s.port);
+    s.admissionRules.hosts.push_back(hostWithPort(s.options.bindAddress, s.port));
+    s.admissionRules.hosts.push_back("localhost:" + std::to_string(s.port));
+    if (address.is_v4()) s.admissionRules.hosts.push_back("127.0.0.1:" + std::to_string(s.port));
     for (const std::string& name : s.options.allowedHosts) {
-        s.hosts.push_back(name);
-        s.hosts.push_back(hostWithPort(name, s.port));
+        s.admissionRules.hosts.push_back(name);
+        s.admissionRules.hosts.push_back(hostWithPort(name, s.port));
     }
     s.moduleThread.run([&s] { s.publish(); });
     s.accept();
@@ -691,10 +609,10 @@ panel_server::~panel_server() {
 bool panel_server::ready() const { return impl_->state.error.empty(); }
 const std::string& panel_server::error() const { return impl_->state.error; }
 int panel_server::port() const { return impl_->state.port; }
-const std::string& panel_server::token() const { return impl_->state.token; }
+const std::string& panel_server::token() const { return impl_->state.admissionRules.token; }
 
 std::string panel_server::url() const {
-    return "http://" + hostWithPort(impl_->state.options.bindAddress, impl_->state.port) + "/?token=" + impl_->state.token;
+    return "http://" + hostWithPort(impl_->state.options.bindAddress, impl_->state.port) + "/?token=" + impl_->state.admissionRules.token;
 }
 
 void panel_server::run() {

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "panel_description.h"
+#include "serve_session.h"
 
 struct serve_limits {
     std::size_t maxBody = 1 << 20;
@@ -49,18 +50,10 @@ struct serve_limits {
 };
 
 struct serve_options {
-    std::string module;
-    std::string scriptPath;
+    serve_session_settings session;  // the module, its process, the page's layouts, the trace
     std::string bindAddress = "127.0.0.1";
-    int port = 0;  // 0: any free port
-    std::vector<panel_description> descriptions;      // the page's layouts
-    std::vector<panel_description> hostDescriptions;  // given with --panel: the host knows their controls
-    std::vector<std::string> panelFiles;              // the same, as files
-    std::vector<std::string> allowedHosts;            // Host names accepted besides the bound address
-    std::string selfPath;                             // this program (the module's process on Windows)
-    std::string traceFile;
-    std::size_t keptEntries = 50000;
-    std::chrono::milliseconds callLimit{10000};
+    int port = 0;                           // 0: any free port
+    std::vector<std::string> allowedHosts;  // Host names accepted besides the bound address
     bool watch = false;                          // reload the module when its file holds a new build
     std::chrono::milliseconds watchPoll{250};    // how often the file is looked at
     std::chrono::milliseconds watchSettle{500};  // how long a new file must stay unchanged

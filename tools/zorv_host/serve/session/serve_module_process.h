@@ -13,9 +13,9 @@
 //                   crash REPORT                                the crash report (crash_report.h)
 // The first answer, to no request, is the start's: {"done":{"loaded":..,"alive":..}}.
 //
-// On POSIX systems the process is a fork of the server's; on Windows it is this very
-// program started again as `serve MODULE --module-process` with the pipes on its
-// standard input and output.
+// The process is this very program started again (child_process.h) as `serve MODULE
+// --module-process [--path P] [--panel FILE ...]`, with the pipes on its standard input
+// and output.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "panel_description.h"
 #include "trace.h"
 
@@ -35,8 +36,10 @@ struct module_process_settings {
     std::string modulePath;
     std::string scriptPath;
     std::vector<panel_description> hostDescriptions;  // for simulated_host::describePanels
-    std::vector<std::string> panelFiles;              // the same, as files (the Windows child reads them)
-    std::string selfPath;                             // this program (Windows)
+    std::vector<std::string> panelFiles;              // the same, as files (the child reads them)
+    // The zorv-host whose `serve MODULE --module-process` runs the module; empty: this
+    // program (a test of the server names the built zorv-host).
+    std::string program;
     std::chrono::milliseconds callLimit{10000};       // the longest a call into the module may take
     // Set by the server when it stops: a call still waited for is given up at once.
     std::shared_ptr<std::atomic<bool>> abandon = std::make_shared<std::atomic<bool>>(false);
@@ -60,11 +63,25 @@ public:
     // Why it no longer runs (a crash report, a signal, a time-out); empty while it runs.
     const std::string& failure() const { return failure_; }
 
-    // Sends one request and returns its answer; none when the process ended or did not
-    // answer within the limit (then it is ended, and failure() says why).
-    std::optional<nlohmann::json> request(const nlohmann::json& message);
+    // The answer to an action: the commands the script sent for it and whether it still
+    // lives; `error` names what kept the process from taking it (the action is then not
+    // taken).
+    struct action_answer {
+        std::vector<std::string> commands;
+        bool alive = false;
+        std::string error;
+    };
+    // Each call sends one request and returns its answer; none when the process ended or
+    // did not answer within the limit (then it is ended, and failure() says why).
+    // `scenarioLine` is the action as formatScenarioLine writes it.
+    std::optional<action_answer> take(const std::string& scenarioLine);
+    // The host's panels, devices, outstanding replies and the script's life, as JSON.
+    std::optional<nlohmann::json> hostState();
+    // Destroys the script; false when the process ended.
+    bool finish();
 
 private:
+    std::optional<nlohmann::json> request(const nlohmann::json& message);
     std::optional<nlohmann::json> answer();
     bool sendLine(const std::string& text);
     void takeEntry(const nlohmann::json& entry);
@@ -87,15 +104,7 @@ private:
     std::string during_ = "the load";
     std::string pending_;  // read, not yet a whole line
     bool readTimedOut_ = false;
-#if defined(_WIN32)
-    void* process_ = nullptr;
-    void* toChild_ = nullptr;
-    void* fromChild_ = nullptr;
-#else
-    int pid_ = 0;
-    int toChild_ = -1;
-    int fromChild_ = -1;
-#endif
+    std::unique_ptr<child_process> child_;
 };
 
 // The module's side: serves requests from `in` and answers on `out` until `in` ends.

@@ -6,15 +6,15 @@
 #include "text_escape.h"
 
 namespace {
+
 constexpr std::size_t kKeptProblems = 200;
+
+// A kept entry (its texts cut already, as keep() keeps them) as the page and the API show it.
+nlohmann::json entryJson(const trace_entry& entry) {
+    return {{"kind", traceKindName(entry.kind)}, {"text", entry.text}, {"detail", entry.detail}, {"ok", entry.ok}};
 }
 
-nlohmann::json entryJson(const trace_entry& entry) {
-    return {{"kind", traceKindName(entry.kind)},
-            {"text", shortened(entry.text)},
-            {"detail", shortened(entry.detail)},
-            {"ok", entry.ok}};
-}
+}  // namespace
 
 serve_session::serve_session(serve_session_settings settings)
     : settings_(std::move(settings)), log_([this](const trace_entry& entry) { keep(entry); }, false) {
@@ -111,17 +111,19 @@ void serve_session::reload() {
     if (why.empty() && bringBack) {
         for (std::size_t i = 0; i < life_.size(); ++i) {
             const std::string line = formatScenarioLine(life_[i]);
-            const std::optional<nlohmann::json> done = fresh->request({{"op", "take"}, {"line", escapeText(line)}});
+            const std::optional<module_process::action_answer> done = fresh->take(line);
             if (!done || !fresh->running()) {
                 why = "the new build's process ended replaying action " + std::to_string(i + 1) + " (" + line +
                       "): " + fresh->failure();
                 break;
             }
-            aliveAfter = done->value("alive", false);
-            std::vector<std::string> now;
-            for (const nlohmann::json& command : done->value("commands", nlohmann::json::array())) {
-                now.push_back(command.get<std::string>());
+            if (!done->error.empty()) {
+                why = "the new build's process did not take action " + std::to_string(i + 1) + " (" + line +
+                      "): " + done->error;
+                break;
             }
+            aliveAfter = done->alive;
+            std::vector<std::string> now = done->commands;
             if (i < lifeCommands_.size() && now != lifeCommands_[i]) {
                 differences.push_back("action " + std::to_string(i + 1) + " (" + line + ") now sends " + commandsText(now) +
                                       " where the session had " + commandsText(lifeCommands_[i]));
@@ -183,7 +185,7 @@ nlohmann::json serve_session::take(const nlohmann::json& event) {
                          "load again: replaying the " + std::to_string(life_.size()) + " actions of the session so far");
             }
             for (const scenario_action& action : life_) {
-                if (!process_->request({{"op", "take"}, {"line", escapeText(formatScenarioLine(action))}})) {
+                if (!process_->take(formatScenarioLine(action))) {
                     lost();
                     break;
                 }
@@ -201,9 +203,14 @@ nlohmann::json serve_session::take(const nlohmann::json& event) {
         throw event_error("no script is loaded; load it first");
     }
     if (!process_->running()) throw event_error("the module's process has ended; load it again first");
-    const std::optional<nlohmann::json> done =
-        process_->request({{"op", "take"}, {"line", escapeText(formatScenarioLine(action))}});
-    if (recording_) scenario_.push_back(formatScenarioLine(action));
+    const std::string line = formatScenarioLine(action);
+    const std::optional<module_process::action_answer> done = process_->take(line);
+    if (done && !done->error.empty()) {
+        log_.add(trace_kind::problem, "the module's process could not take " + line + ": " + done->error, "", false);
+        if (traceFile_) std::fflush(traceFile_);
+        return entriesFrom(first);
+    }
+    if (recording_) scenario_.push_back(line);
     if (!done || !process_->running()) {
         if (!done) {
             lost();
@@ -214,11 +221,8 @@ nlohmann::json serve_session::take(const nlohmann::json& event) {
         }
         recording_ = false;
     } else {
-        alive_ = done->value("alive", false);
-        std::vector<std::string> commands;
-        for (const nlohmann::json& command : done->value("commands", nlohmann::json::array())) {
-            commands.push_back(command.get<std::string>());
-        }
+        alive_ = done->alive;
+        std::vector<std::string> commands = done->commands;
         if (recording_) {
             for (const std::string& command : commands) scenario_.push_back(formatScenarioLine(expect_action{command}));
             if (!unload) scenario_.push_back(formatScenarioLine(expect_none_action{}));
@@ -227,7 +231,7 @@ nlohmann::json serve_session::take(const nlohmann::json& event) {
         lifeCommands_.push_back(std::move(commands));
     }
     if (unload && process_->running()) {
-        if (!process_->request({{"op", "finish"}})) lost();
+        if (!process_->finish()) lost();
         recording_ = false;
         life_.clear();
         lifeCommands_.clear();
@@ -245,9 +249,9 @@ nlohmann::json serve_session::entriesFrom(std::size_t first) const {
 
 nlohmann::json serve_session::state() {
     if (process_ && process_->running()) {
-        if (const std::optional<nlohmann::json> done = process_->request({{"op", "state"}})) {
-            lastHost_ = (*done)["state"];
-            alive_ = done->value("alive", false);
+        if (std::optional<nlohmann::json> host = process_->hostState()) {
+            lastHost_ = std::move(*host);
+            alive_ = lastHost_.value("alive", false);
         } else {
             lost();
         }

@@ -94,6 +94,3 @@ private:
     nlohmann::json lastHost_;  // the host's state as the process last told it
     std::unique_ptr<module_process> process_;
 };
-
-// One trace entry as the page and the API show it: its texts cut as the text trace cuts them.
-nlohmann::json entryJson(const trace_entry& entry);

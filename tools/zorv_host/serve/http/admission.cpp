@@ -1,0 +1,90 @@
+#include "admission.h"
+
+#include <algorithm>
+
+namespace {
+
+bool tokenInCookie(const std::string& cookies, const std::string& name, const std::string& token) {
+    std::size_t at = 0;
+    while (at < cookies.size()) {
+        std::size_t end = cookies.find(';', at);
+        if (end == std::string::npos) end = cookies.size();
+        std::string pair = cookies.substr(at, end - at);
+        const std::size_t start = pair.find_first_not_of(' ');
+        pair = start == std::string::npos ? "" : pair.substr(start);
+        if (pair == name + "=" + token) return true;
+        at = end + 1;
+    }
+    return false;
+}
+
+admission refused(admission given, unsigned status, std::string reason) {
+    given.status = status;
+    given.reason = std::move(reason);
+    given.readBody = false;
+    return given;
+}
+
+}  // namespace
+
+std::optional<std::string> queryValue(const std::string& query, const std::string& name) {
+    std::size_t at = 0;
+    while (at <= query.size()) {
+        std::size_t end = query.find('&', at);
+        if (end == std::string::npos) end = query.size();
+        const std::string pair = query.substr(at, end - at);
+        if (pair.rfind(name + "=", 0) == 0) return pair.substr(name.size() + 1);
+        if (pair == name) return std::string();
+        at = end + 1;
+    }
+    return std::nullopt;
+}
+
+std::string bytesText(std::size_t count) {
+    if (count % (1 << 20) == 0) return std::to_string(count >> 20) + " MiB";
+    if (count % (1 << 10) == 0) return std::to_string(count >> 10) + " KiB";
+    return std::to_string(count) + " bytes";
+}
+
+admission admit(const request_head& head, const admission_rules& rules) {
+    admission result;
+    if (head.fields > rules.maxHeaderFields) {
+        return refused(result, 431, "the request has more than " + std::to_string(rules.maxHeaderFields) + " header fields");
+    }
+    const std::string host = head.host.value_or("");
+    if (std::find(rules.hosts.begin(), rules.hosts.end(), host) == rules.hosts.end()) {
+        return refused(result, 403, "the Host header names another server");
+    }
+    const std::size_t question = head.target.find('?');
+    result.path = head.target.substr(0, question);
+    result.query = question == std::string::npos ? "" : head.target.substr(question + 1);
+    const bool api = result.path == "/api" || result.path.rfind("/api/", 0) == 0;
+    if (api) {
+        const bool inCookie = head.cookie && !head.cookie->empty() &&
+                              tokenInCookie(*head.cookie, rules.cookieName, rules.token);
+        result.tokenGiven = inCookie || head.token.value_or("") == rules.token;
+        if (!result.tokenGiven) {
+            return refused(result, 403,
+                           queryValue(result.query, "token")
+                               ? "the token belongs in the X-Zorv-Token header or the page's cookie, not the URL"
+                               : "the token is missing or wrong");
+        }
+    }
+    if (head.contentEncoding) return refused(result, 415, "request bodies must not be encoded (Content-Encoding)");
+    const bool post = head.method == "POST";
+    if (post) {
+        const std::string type = head.contentType.value_or("");
+        if (type.substr(0, type.find(';')) != "application/json") {
+            return refused(result, 415, "a POST must say Content-Type: application/json");
+        }
+        if (head.origin && *head.origin != "http://" + host) {
+            return refused(result, 403, "the request comes from another origin");
+        }
+    }
+    if (head.contentLength && *head.contentLength > rules.maxBody) {
+        return refused(result, 413, "the body is over " + bytesText(rules.maxBody));
+    }
+    if (head.hasBody && (!post || result.path != "/api/events")) return refused(result, 400, "this request takes no body");
+    result.readBody = head.hasBody;
+    return result;
+}
