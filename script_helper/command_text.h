@@ -23,6 +23,11 @@ struct text_piece {
     unsigned int length;
 };
 
+// The place in a composed command where a part given later goes (a control's
+// identifier, a value): it adds no characters, and the command keeps its position, so
+// that the fixed parts around it are composed once and `filled` sends them with the part.
+struct command_slot {};
+
 namespace command_text_detail {
 
 // Copies a piece whose length is known only when the command is composed.
@@ -36,6 +41,7 @@ constexpr unsigned int lengthOf(const char (&)[N]) noexcept {
     return N - 1;
 }
 inline unsigned int lengthOf(const text_piece& piece) noexcept { return piece.length; }
+constexpr unsigned int lengthOf(command_slot) noexcept { return 0; }
 
 // Each piece as it is composed: a literal as it stands, a zorv_string read once.
 template <unsigned int N>
@@ -44,6 +50,7 @@ constexpr const char (&measured(const char (&literal)[N]) noexcept)[N] {
 }
 inline text_piece measured(const zorv_string& text) { return text_piece(text); }
 inline const text_piece& measured(const text_piece& piece) noexcept { return piece; }
+constexpr command_slot measured(command_slot slot) noexcept { return slot; }
 
 template <unsigned int N>
 inline char* put(char* cursor, const char (&literal)[N]) noexcept {
@@ -74,21 +81,57 @@ public:
 
     const char* c_str() const noexcept { return text_; }
     unsigned int length() const noexcept { return length_; }
+    // Where the command_slot among its pieces stands (the length when there is none).
+    unsigned int slotAt() const noexcept { return slotAt_; }
 
 private:
-    // Literals and text_pieces only.
+    // Literals, text_pieces and command_slots only.
     template <typename... Pieces>
     void compose(const Pieces&... pieces) {
         using namespace command_text_detail;
         // A few pieces of at most UINT_MAX bytes each: their sum cannot wrap round here.
         length_ = zorv_length::checked((0ull + ... + lengthOf(pieces)));
         if (length_ >= kStackArea) text_ = new char[length_ + 1];
+        slotAt_ = length_;
         char* cursor = text_;
-        ((cursor = put(cursor, pieces)), ...);
+        ((cursor = place(cursor, pieces)), ...);
         *cursor = '\0';
+    }
+
+    template <typename Piece>
+    char* place(char* cursor, const Piece& piece) noexcept {
+        return command_text_detail::put(cursor, piece);
+    }
+    char* place(char* cursor, command_slot) noexcept {
+        slotAt_ = static_cast<unsigned int>(cursor - text_);
+        return cursor;
     }
 
     char* text_;
     unsigned int length_;
+    unsigned int slotAt_;
     char area_[kStackArea];
 };
+
+// The command `shape` (its `length` characters, with a slot at `slotAt`) with `part`
+// in the slot.
+inline composed_command filled(const char* shape, unsigned int length, unsigned int slotAt, const text_piece& part) {
+    return composed_command(text_piece(shape, slotAt), part, text_piece(shape + slotAt, length - slotAt));
+}
+inline composed_command filled(const composed_command& shape, const text_piece& part) {
+    return filled(shape.c_str(), shape.length(), shape.slotAt(), part);
+}
+
+// The two shapes of the panel commands that name a property of a control; each piece
+// is a literal, a zorv_string, a text_piece or a command_slot.
+// TG 'PANEL' 'CONTROL' 'PROPERTY'
+template <typename Panel, typename Control, typename Property>
+composed_command textGetCommand(const Panel& panel, const Control& control, const Property& property) {
+    return composed_command("TG '", panel, "' '", control, "' '", property, "'");
+}
+// TP 'PROPERTY=VALUE' 'PANEL' 'CONTROL'
+template <typename Property, typename Value, typename Panel, typename Control>
+composed_command textPutCommand(const Property& property, const Value& value, const Panel& panel,
+                                const Control& control) {
+    return composed_command("TP '", property, "=", value, "' '", panel, "' '", control, "'");
+}
