@@ -13,6 +13,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "allocation_faults.h"
@@ -110,6 +111,9 @@ struct builder_row {
     const char* name;
     void (*call)(zorv_script_helper& script, const builder_texts& texts);
 };
+
+// A row shows as its name in the test's listing.
+void PrintTo(const builder_row& row, std::ostream* out) { *out << row.name; }
 
 class EveryBuilder : public testing::TestWithParam<builder_row> {};
 
