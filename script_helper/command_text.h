@@ -30,6 +30,11 @@ struct command_slot {};
 
 namespace command_text_detail {
 
+// One character known only when the command is composed (a slot's closing apostrophe).
+struct one_char {
+    char value;
+};
+
 // Copies a piece whose length is known only when the command is composed.
 inline char* putPiece(char* cursor, const char* data, unsigned int length) noexcept {
     zorv_bytes::move(cursor, data, length);
@@ -42,6 +47,7 @@ constexpr unsigned int lengthOf(const char (&)[N]) noexcept {
 }
 inline unsigned int lengthOf(const text_piece& piece) noexcept { return piece.length; }
 constexpr unsigned int lengthOf(command_slot) noexcept { return 0; }
+constexpr unsigned int lengthOf(one_char) noexcept { return 1; }
 
 // Each piece as it is composed: a literal as it stands, a zorv_string read once.
 template <unsigned int N>
@@ -51,6 +57,7 @@ constexpr const char (&measured(const char (&literal)[N]) noexcept)[N] {
 inline text_piece measured(const zorv_string& text) { return text_piece(text); }
 inline const text_piece& measured(const text_piece& piece) noexcept { return piece; }
 constexpr command_slot measured(command_slot slot) noexcept { return slot; }
+constexpr one_char measured(one_char c) noexcept { return c; }
 
 template <unsigned int N>
 inline char* put(char* cursor, const char (&literal)[N]) noexcept {
@@ -58,6 +65,10 @@ inline char* put(char* cursor, const char (&literal)[N]) noexcept {
     return cursor + (N - 1);
 }
 inline char* put(char* cursor, const text_piece& piece) noexcept { return putPiece(cursor, piece.data, piece.length); }
+inline char* put(char* cursor, one_char c) noexcept {
+    *cursor = c.value;
+    return cursor + 1;
+}
 
 }  // namespace command_text_detail
 
@@ -116,6 +127,9 @@ private:
 // The command `shape` (its `length` characters, with a slot at `slotAt`) with `part`
 // in the slot.
 inline composed_command filled(const char* shape, unsigned int length, unsigned int slotAt, const text_piece& part) {
+    // A slot before the closing apostrophe, the usual place, copies that one character
+    // as it stands.
+    if (length - slotAt == 1) return composed_command(text_piece(shape, slotAt), part, command_text_detail::one_char{shape[slotAt]});
     return composed_command(text_piece(shape, slotAt), part, text_piece(shape + slotAt, length - slotAt));
 }
 inline composed_command filled(const composed_command& shape, const text_piece& part) {
