@@ -156,50 +156,66 @@ TEST(AllocationFailure, RangeCommandsAllocateNothing) {
     EXPECT_EQ(made, 0);
 }
 
-TEST(AllocationFailure, EveryNotifyKind) {
-    struct row {
-        const char* name;
-        operation op;
-        bool alarms;
-        bool allocates = true;
-    };
-    // Texts the operations use are made here: a std::string made inside the window
-    // would be counted on one side only, as its storage comes from the C++ runtime.
+// The payloads of the events, made before the runs: a std::string made inside the
+// window would be counted on one side only, as its storage comes from the C++ runtime.
+struct event_payloads {
     std::string longPath = kLong + "." + kLong + "=" + kLong;
-    status_payload status(15, 2, kLong);
-    control_payload button("1", "112", "pressed");
-    control_payload other("1", "999", "pressed");
-    control_payload ackAll("1", "AckAll", "x");
-    control_payload action7("1", "ActionAll", "alarm=7");
-    control_payload actionAck("1", "ActionAll", "alarm=ack");
-    const row rows[] = {
-        {"status", [&](zorv_script_helper& s, quiet_host&) { s.notify(status.record(), NOTIFY_STATUS); }, false},
-        {"button", [&](zorv_script_helper& s, quiet_host&) { s.notify(button.record(), NOTIFY_CONTROL); }, false},
-        {"other control", [&](zorv_script_helper& s, quiet_host&) { s.notify(other.record(), NOTIFY_CONTROL); }, false,
-         false},
-        {"parent", [&](zorv_script_helper& s, quiet_host&) { s.notify(longPath.data(), NOTIFY_PARENT); }, false},
-        {"pointer, record, integer, release, out of range", [](zorv_script_helper& s, quiet_host&) {
-             int blob = 0;
-             s.notify(&blob, NOTIFY_POINTER);
-             s.notify(&blob, NOTIFY_RECORD);
-             s.notify(integerPayload(7), NOTIFY_INTEGER);
-             s.notify(nullptr, NOTIFY_RELEASE);
-             s.notify(&blob, 9);
-         }, false, false},
-        {"AckAll", [&](zorv_script_helper& s, quiet_host&) { s.notify(ackAll.record(), NOTIFY_CONTROL); }, true},
-        {"ActionAll 7", [&](zorv_script_helper& s, quiet_host&) { s.notify(action7.record(), NOTIFY_CONTROL); }, true},
-        {"ActionAll ack", [&](zorv_script_helper& s, quiet_host&) { s.notify(actionAck.record(), NOTIFY_CONTROL); },
-         true},
-    };
-    for (const row& r : rows) {
-        const long made = injectEachAllocation(r.name, r.op, r.alarms);
-        if (r.allocates) {
-            EXPECT_GT(made, 0) << r.name;
-        } else {
-            EXPECT_EQ(made, 0) << r.name;
-        }
+    status_payload status{15, 2, kLong};
+    control_payload button{"1", "112", "pressed"};
+    control_payload other{"1", "999", "pressed"};
+    control_payload ackAll{"1", "AckAll", "x"};
+    control_payload action7{"1", "ActionAll", "alarm=7"};
+    control_payload actionAck{"1", "ActionAll", "alarm=ack"};
+};
+
+struct notify_row {
+    const char* name;
+    void (*run)(zorv_script_helper& script, event_payloads& payloads);
+    bool alarms;
+    bool allocates;
+};
+
+void PrintTo(const notify_row& row, std::ostream* out) { *out << row.name; }
+
+class EveryNotifyKind : public testing::TestWithParam<notify_row> {};
+
+TEST_P(EveryNotifyKind, FreesAllOnEachFailedAllocation) {
+    event_payloads payloads;
+    const notify_row& row = GetParam();
+    const long made = injectEachAllocation(
+        row.name, [&](zorv_script_helper& s, quiet_host&) { row.run(s, payloads); }, row.alarms);
+    if (row.allocates) {
+        EXPECT_GT(made, 0) << row.name;
+    } else {
+        EXPECT_EQ(made, 0) << row.name;
     }
 }
+
+const notify_row kNotifyKinds[] = {
+    {"status", [](zorv_script_helper& s, event_payloads& p) { s.notify(p.status.record(), NOTIFY_STATUS); }, false,
+     true},
+    {"button", [](zorv_script_helper& s, event_payloads& p) { s.notify(p.button.record(), NOTIFY_CONTROL); }, false,
+     true},
+    {"other control", [](zorv_script_helper& s, event_payloads& p) { s.notify(p.other.record(), NOTIFY_CONTROL); },
+     false, false},
+    {"parent", [](zorv_script_helper& s, event_payloads& p) { s.notify(p.longPath.data(), NOTIFY_PARENT); }, false,
+     true},
+    {"pointer record integer release out of range", [](zorv_script_helper& s, event_payloads&) {
+         int blob = 0;
+         s.notify(&blob, NOTIFY_POINTER);
+         s.notify(&blob, NOTIFY_RECORD);
+         s.notify(integerPayload(7), NOTIFY_INTEGER);
+         s.notify(nullptr, NOTIFY_RELEASE);
+         s.notify(&blob, 9);
+     }, false, false},
+    {"AckAll", [](zorv_script_helper& s, event_payloads& p) { s.notify(p.ackAll.record(), NOTIFY_CONTROL); }, true,
+     true},
+    {"ActionAll 7", [](zorv_script_helper& s, event_payloads& p) { s.notify(p.action7.record(), NOTIFY_CONTROL); },
+     true, true},
+    {"ActionAll ack", [](zorv_script_helper& s, event_payloads& p) { s.notify(p.actionAck.record(), NOTIFY_CONTROL); },
+     true, true},
+};
+INSTANTIATE_TEST_SUITE_P(AllocationFailure, EveryNotifyKind, testing::ValuesIn(kNotifyKinds), rowName<notify_row>);
 
 // Allocations of one call made after a first call of the same kind, whose texts the
 // module's strings keep.
