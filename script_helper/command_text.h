@@ -5,7 +5,10 @@
 // text is valid while the composed_command lives. Literals are copied with their
 // length known at compile time, so the command's fixed parts cost no length checks; a
 // zorv_string piece is read through the string library's operator const char* and
-// length(), once each, and its bytes are then moved by the module's own code.
+// length(), once each, and its bytes are then moved by the module's own code. A
+// command_slot among the pieces marks where a part given later goes: `filled` sends the
+// command with that part in place, and textGetCommand and textPutCommand are the one
+// home of the TG and TP shapes.
 #pragma once
 
 #include <cstring>
@@ -129,7 +132,9 @@ private:
 inline composed_command filled(const char* shape, unsigned int length, unsigned int slotAt, const text_piece& part) {
     // A slot before the closing apostrophe, the usual place, copies that one character
     // as it stands.
-    if (length - slotAt == 1) return composed_command(text_piece(shape, slotAt), part, command_text_detail::one_char{shape[slotAt]});
+    if (length - slotAt == 1) {
+        return composed_command(text_piece(shape, slotAt), part, command_text_detail::one_char{shape[slotAt]});
+    }
     return composed_command(text_piece(shape, slotAt), part, text_piece(shape + slotAt, length - slotAt));
 }
 inline composed_command filled(const composed_command& shape, const text_piece& part) {

@@ -126,7 +126,8 @@ TEST_P(EveryBuilder, FreesAllOnEachFailedAllocation) {
 
 const builder_row kBuilders[] = {
     {"panelShow", [](zorv_script_helper& s, const builder_texts& t) { s.panelShow(t.panel, t.longText, t.longText); }},
-    {"textPut", [](zorv_script_helper& s, const builder_texts& t) { s.textPut("text", t.longText, t.panel, t.longText); }},
+    {"textPut",
+     [](zorv_script_helper& s, const builder_texts& t) { s.textPut("text", t.longText, t.panel, t.longText); }},
     {"textGet", [](zorv_script_helper& s, const builder_texts& t) {
          zorv_string out;
          s.textGet("text", t.panel, t.longText, out);
