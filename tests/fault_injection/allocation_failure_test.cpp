@@ -337,60 +337,77 @@ TEST(AllocationFailure, AParentReplyIsItsTextAndNul) {
     }
 }
 
+// The texts the string library's operations work on, made before the runs.
+struct library_texts {
+    const char* longC = kLong.c_str();
+    zorv_string longText{kLong.c_str()};
+    zorv_string format{(kLong + " %1 %2 %1").c_str()};
+    zorv_string pair{(kLong + "=" + kLong).c_str()};
+    zorv_string listText{(kLong + "," + kLong + ",x," + kLong).c_str()};
+    zorv_stringlist list{listText, ','};
+};
+
+struct library_row {
+    const char* name;
+    void (*op)(const library_texts& texts);
+};
+
+void PrintTo(const library_row& row, std::ostream* out) { *out << row.name; }
+
 // The string library's own operations, each with its 1st, 2nd, 3rd ... allocation
 // failing until it completes: each failure frees everything that the call took.
-TEST(AllocationFailure, StringLibraryOperations) {
-    const char* const longC = kLong.c_str();
-    const zorv_string longText(longC);
-    const zorv_string format((kLong + " %1 %2 %1").c_str());
-    const zorv_string pair((kLong + "=" + kLong).c_str());
-    const zorv_string listText((kLong + "," + kLong + ",x," + kLong).c_str());
-    const zorv_stringlist list(listText, ',');
-    struct row {
-        const char* name;
-        std::function<void()> op;
-    };
-    const row rows[] = {
-        {"construction", [&] { const zorv_string text(longC); }},
-        {"copy", [&] { const zorv_string text(longText); }},
-        {"assignment", [&] {
-             zorv_string text("short");
-             text = longText;
-             text = longC;
-         }},
-        {"append", [&] {
-             zorv_string text(longText);
-             text += longText;
-             text += zorv_string(longC);
-             text += text;
-         }},
-        {"joins", [&] {
-             const zorv_string a = longText + longText;
-             const zorv_string b = longText + longC;
-             const zorv_string c = longC + longText;
-         }},
-        {"number", [&] { const zorv_string text(-7, '0', 600, 10); }},
-        {"arg", [&] {
-             const zorv_string a = format.arg(longText).arg(-7, 0, 600, 10);
-             const zorv_string b = format.arg(longText).arg(longText);
-         }},
-        {"split", [&] {
-             zorv_string before, after;
-             pair.split('=', before, after);
-             zorv_string self(pair), rest;
-             self.split('=', self, rest);
-             zorv_string both(pair);
-             both.split('=', both, both);
-         }},
-        {"list", [&] { const zorv_stringlist pieces(listText, ','); }},
-        {"list copy", [&] { const zorv_stringlist copy(list); }},
-    };
-    for (const row& r : rows) {
-        allocation_rounds rounds;
-        rounds.attempt = r.op;
-        EXPECT_GT(failEachAllocationInTurn(r.name, rounds), 0) << r.name << " allocates";
-    }
+class StringLibraryOperation : public testing::TestWithParam<library_row> {};
+
+TEST_P(StringLibraryOperation, FreesAllOnEachFailedAllocation) {
+    const library_texts texts;
+    const library_row& row = GetParam();
+    allocation_rounds rounds;
+    rounds.attempt = [&] { row.op(texts); };
+    EXPECT_GT(failEachAllocationInTurn(row.name, rounds), 0) << row.name << " allocates";
 }
+
+const library_row kLibraryOperations[] = {
+    {"construction", [](const library_texts& t) { const zorv_string text(t.longC); }},
+    {"copy", [](const library_texts& t) { const zorv_string text(t.longText); }},
+    {"assignment",
+     [](const library_texts& t) {
+         zorv_string text("short");
+         text = t.longText;
+         text = t.longC;
+     }},
+    {"append",
+     [](const library_texts& t) {
+         zorv_string text(t.longText);
+         text += t.longText;
+         text += zorv_string(t.longC);
+         text += text;
+     }},
+    {"joins",
+     [](const library_texts& t) {
+         const zorv_string a = t.longText + t.longText;
+         const zorv_string b = t.longText + t.longC;
+         const zorv_string c = t.longC + t.longText;
+     }},
+    {"number", [](const library_texts&) { const zorv_string text(-7, '0', 600, 10); }},
+    {"arg",
+     [](const library_texts& t) {
+         const zorv_string a = t.format.arg(t.longText).arg(-7, 0, 600, 10);
+         const zorv_string b = t.format.arg(t.longText).arg(t.longText);
+     }},
+    {"split",
+     [](const library_texts& t) {
+         zorv_string before, after;
+         t.pair.split('=', before, after);
+         zorv_string self(t.pair), rest;
+         self.split('=', self, rest);
+         zorv_string both(t.pair);
+         both.split('=', both, both);
+     }},
+    {"list", [](const library_texts& t) { const zorv_stringlist pieces(t.listText, ','); }},
+    {"list copy", [](const library_texts& t) { const zorv_stringlist copy(t.list); }},
+};
+INSTANTIATE_TEST_SUITE_P(AllocationFailure, StringLibraryOperation, testing::ValuesIn(kLibraryOperations),
+                         rowName<library_row>);
 
 TEST(AllocationFailure, EventsAllocateNothingOnceTheModuleKeepsTheirTexts) {
     struct row {
