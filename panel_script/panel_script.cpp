@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "decimal_format.h"
+
 zorv_string statusText;
 zorv_string entryText;
 
@@ -32,14 +34,16 @@ const text_put_command kWriteSecondLabel(kTextProperty, kPanelText, kSecondLabel
 bool isOurPanel(const char* panel) { return std::strcmp(panel, "1") == 0; }
 
 // Button 111, 112, 113 -> index 1, 2, 3 of the written device; 0 for any other control.
-// A control's identifier names its number as zorv_string::toInt() reads one (an optional
-// '+', then decimal digits and nothing else, so "+0112" is button 112 as well); read in
-// place here, as a copy to call toInt() on cost a fifth of the press.
+// A control's identifier names its number as zorv_string's operator int reads one (so
+// "+0112" is button 112 as well): its digits that count, by the string library's own
+// rule, are compared with a button's where they stand, as a copy to convert would cost
+// a fifth of the press.
 int deviceIndexOfButton(const char* id) {
-    if (*id == '+') ++id;
-    while (*id == '0') ++id;
-    const bool isButton = id[0] == '1' && id[1] == '1' && id[2] >= '1' && id[2] <= '3' && id[3] == '\0';
-    return isButton ? id[2] - '0' : 0;
+    bool negative = false;
+    const char* const digits = zorv_format::significantDigits(id, negative);
+    const bool isButton = !negative && digits[0] == '1' && digits[1] == '1' && digits[2] >= '1' && digits[2] <= '3' &&
+                          digits[3] == '\0';
+    return isButton ? digits[2] - '0' : 0;
 }
 
 }  // namespace

@@ -37,17 +37,32 @@ inline unsigned int formatInt(int value, int base, char* out) noexcept {
     return written;
 }
 
-// Reads `text` up to its NUL as zorv_string::toInt() reads a text: an optional '+' or
-// '-' followed by decimal digits, and nothing else; any other text (empty, partly
-// numeric, spaces, out of the int range) gives 0. `stop` is where the reading stopped:
-// the NUL for a number, so that a caller with a length can see an embedded NUL.
+// The one rule for a decimal text, the one zorv_string::toInt() reads: an optional '+'
+// or '-', then decimal digits and nothing else, within the int range; any other text
+// (empty, partly numeric, spaces, out of the range) is no number.
+//
+// The digits of `text` that count: behind its sign and its leading zeros (an empty
+// text when they are all zeros); `negative` tells the sign. The rest is not checked: a
+// caller that looks for one number compares these digits with the number's own, and
+// one that reads any number calls parseInt.
+inline const char* significantDigits(const char* text, bool& negative) noexcept {
+    negative = *text == '-';
+    if (*text == '+' || *text == '-') ++text;
+    while (*text == '0') ++text;
+    return text;
+}
+
+// Reads `text` up to its NUL by the rule above, and gives 0 for a text that is no
+// number. `stop` is where the reading stopped: the NUL for a number, so that a caller
+// with a length can see an embedded NUL.
 inline int parseInt(const char* text, const char*& stop) noexcept {
-    const char* position = text;
+    stop = text;
     bool negative = false;
-    stop = position;
-    if (*position == '+' || *position == '-') negative = *position++ == '-';
-    if (*position == '\0') return 0;
+    const char* const digits = significantDigits(text, negative);
+    const char* const afterSign = text + (*text == '+' || *text == '-');
+    if (*afterSign == '\0') return 0;  // a sign alone, or nothing
     long long value = 0;
+    const char* position = digits;
     for (; *position; ++position) {
         if (*position < '0' || *position > '9') return 0;
         value = value * 10 + (*position - '0');

@@ -38,6 +38,17 @@ const char* nextMarker(const char* from, const char* end, char digit) noexcept {
 
 }  // namespace
 
+void zorv_string_internals::endAt(zorv_string& text, unsigned int length) noexcept {
+    text.length_ = length;
+    text.data_[length] = '\0';
+}
+
+void zorv_string_internals::writeAt(zorv_string& text, unsigned int offset, const char* bytes,
+                                    unsigned int length) noexcept {
+    zorv_bytes::move(text.data_ + offset, bytes, length);
+    endAt(text, offset + length);
+}
+
 void zorv_string_internals::reserve(zorv_string& text, unsigned int capacity) {
     if (capacity <= text.capacity_) return;
     char* const grown = allocateBuffer(capacity);
@@ -54,11 +65,10 @@ void zorv_string_internals::assign(zorv_string& text, const char* bytes, unsigne
         if (!isInline(text)) zorv_string_detail::release(text.data_);
         text.data_ = fresh;
         text.capacity_ = length;
+        endAt(text, length);
     } else {
-        zorv_bytes::move(text.data_, bytes, length);
+        writeAt(text, 0, bytes, length);
     }
-    text.length_ = length;
-    text.data_[length] = '\0';
 }
 
 void zorv_string_internals::append(zorv_string& text, const char* bytes, unsigned int length) {
@@ -74,11 +84,10 @@ void zorv_string_internals::append(zorv_string& text, const char* bytes, unsigne
         if (!isInline(text)) zorv_string_detail::release(text.data_);
         text.data_ = grown;
         text.capacity_ = capacity;
+        endAt(text, needed);
     } else {
-        zorv_bytes::move(text.data_ + text.length_, bytes, length);
+        writeAt(text, text.length_, bytes, length);
     }
-    text.length_ = needed;
-    text.data_[needed] = '\0';
 }
 
 void zorv_string_internals::construct(void* place, const char* bytes, unsigned int length) {
@@ -104,9 +113,7 @@ zorv_string::zorv_string(int value, char fill, unsigned int width, int base) : z
     const unsigned int padding = width > count ? width - count : 0;
     internals::reserve(*this, zorv_length::sum(padding, count));
     std::memset(data_, fill ? fill : ' ', padding);
-    std::memcpy(data_ + padding, digits, count);
-    length_ = padding + count;
-    data_[length_] = '\0';
+    internals::writeAt(*this, padding, digits, count);
 }
 
 zorv_string::zorv_string(const zorv_string& other) : zorv_string() { internals::assign(*this, other.data_, other.length_); }

@@ -22,6 +22,12 @@ struct zorv_string_internals {
     static void assign(zorv_string& text, const char* bytes, unsigned int length);
     // text += the `length` bytes at `bytes`.
     static void append(zorv_string& text, const char* bytes, unsigned int length);
+    // The text ends after its first `length` bytes (within its room): its length and NUL.
+    static void endAt(zorv_string& text, unsigned int length) noexcept;
+    // The `length` bytes at `bytes` written over the text from `offset` on, and the text
+    // ending behind them; offset + length must fit the text's room, and the bytes may
+    // lie inside it.
+    static void writeAt(zorv_string& text, unsigned int offset, const char* bytes, unsigned int length) noexcept;
     // Room for `capacity` bytes before the NUL, the text unchanged.
     static void reserve(zorv_string& text, unsigned int capacity);
     // A new string at `place` (raw storage) holding the `length` bytes at `bytes`; on a

@@ -23,7 +23,7 @@ bool zorv_script_helper::filterAlarmEvent(control_notify& event) {
         return true;
     }
     if (std::strcmp(control, "AckAll") == 0) {
-        alarmActionAll(zorv_string(kAcknowledgeLevel, 0, 0, 10));
+        alarmAction(zorv_string(kAcknowledgeLevel, 0, 0, 10), kAcknowledgeLevel);
         return true;
     }
     return false;
@@ -36,7 +36,10 @@ void zorv_script_helper::alarmActionAll(const zorv_string& action) {
     } else if (action.length() == 1) {
         level = action.toInt();
     }
+    alarmAction(action, level);
+}
 
+void zorv_script_helper::alarmAction(const zorv_string& action, int level) {
     const zorv_string panel(1, 0, 0, 10);
     // The identifiers are read where they stand in the module's own copy of XI's reply,
     // by the walk zorv_stringlist splits with, so as listControls would split it (empty
@@ -46,31 +49,27 @@ void zorv_script_helper::alarmActionAll(const zorv_string& action) {
     reply_copy controls(reply);
     guard.handBack();
     const zorv_string valueProperty("value");
-    const zorv_string acknowledged(kAcknowledgeLevel, 0, 0, 10);
     const zorv_string levelText(level, 0, 0, 10);
     // Each control's commands are textPut's and textGet's, with everything but the
     // identifier composed once, here: TP 'alarm=ACTION' 'PANEL' 'ID', TG 'PANEL' 'ID'
-    // 'value', TP 'value=LEVEL' 'PANEL' 'ID'.
-    const composed_command alarmHead("TP 'alarm=", action, "' '", panel, "' '");
-    const composed_command askHead("TG '", panel, "' '");
-    const composed_command askTail("' '", valueProperty, "'");
-    const composed_command valueHead("TP '", valueProperty, "=", level == kAcknowledgeLevel ? acknowledged : levelText,
-                                     "' '", panel, "' '");
-    const auto headOf = [](const composed_command& command) { return text_piece(command.c_str(), command.length()); };
+    // 'value', TP 'value=LEVEL' 'PANEL' 'ID' (LEVEL is "4" for an acknowledgement).
+    const composed_command setAlarm = textPutCommand("alarm", action, panel, command_slot());
+    const composed_command askValue = textGetCommand(panel, command_slot(), valueProperty);
+    const composed_command setValue = textPutCommand(valueProperty, levelText, panel, command_slot());
     const text_piece valueName(valueProperty);
     zorv_string current;  // one string for every control's value
     zorv_pieces::walker identifiers(controls.text(), controls.length(), ',');
     for (zorv_pieces::piece identifier; identifiers.next(identifier);) {
         const text_piece id(identifier.data, identifier.length);
-        send(composed_command(headOf(alarmHead), id, "'").c_str());
+        send(filled(setAlarm, id).c_str());
         if (level == kAcknowledgeLevel) {
             // The identifier ends where its comma was: the copy is the module's own.
             controls.text()[identifier.data - controls.text() + identifier.length] = '\0';
-            takeTextReply(send(composed_command(headOf(askHead), id, headOf(askTail)).c_str()), valueProperty,
-                          valueName.data, valueName.length, panel, identifier.data, current);
-            if (!acknowledgementKeeps(current.toInt())) send(composed_command(headOf(valueHead), id, "'").c_str());
+            takeTextReply(send(filled(askValue, id).c_str()), valueProperty, valueName.data, valueName.length, panel,
+                          identifier.data, current);
+            if (!acknowledgementKeeps(current.toInt())) send(filled(setValue, id).c_str());
         } else if (level != kNoLevel) {
-            send(composed_command(headOf(valueHead), id, "'").c_str());
+            send(filled(setValue, id).c_str());
         }
     }
 }

@@ -20,7 +20,7 @@ bool zorv_script_helper::panelShow(const zorv_string& panel, const zorv_string& 
 void zorv_script_helper::textPut(const zorv_string& property, const zorv_string& value, const zorv_string& panel,
                                  const zorv_string& control) {
     if (!host) return;
-    send(composed_command("TP '", property, "=", value, "' '", panel, "' '", control, "'").c_str());
+    send(textPutCommand(property, value, panel, control).c_str());
 }
 
 namespace {
@@ -46,7 +46,7 @@ inline void clearText(zorv_string& out) { out = ""; }
 
 text_get_command::text_get_command(const zorv_string& property, const zorv_string& panel, const zorv_string& control)
     : property_(property), panel_(panel), control_(control), text_() {
-    text_ = composed_command("TG '", panel, "' '", control, "' '", property, "'").c_str();
+    text_ = textGetCommand(panel, control, property).c_str();
     propertyChars_ = property_;
     propertyLength_ = property_.length();
     controlChars_ = control_;
@@ -54,13 +54,12 @@ text_get_command::text_get_command(const zorv_string& property, const zorv_strin
 }
 
 text_put_command::text_put_command(const zorv_string& property, const zorv_string& panel, const zorv_string& control)
-    : head_(), tail_() {
-    head_ = composed_command("TP '", property, "=").c_str();
-    tail_ = composed_command("' '", panel, "' '", control, "'").c_str();
-    headChars_ = head_;
-    headLength_ = head_.length();
-    tailChars_ = tail_;
-    tailLength_ = tail_.length();
+    : text_() {
+    const composed_command shape = textPutCommand(property, command_slot(), panel, control);
+    text_ = shape.c_str();
+    textChars_ = text_;
+    textLength_ = shape.length();
+    valueAt_ = shape.slotAt();
 }
 
 void zorv_script_helper::textGet(const zorv_string& property, const zorv_string& panel, const zorv_string& control,
@@ -70,7 +69,7 @@ void zorv_script_helper::textGet(const zorv_string& property, const zorv_string&
         return;
     }
     const text_piece name(property);
-    char* const reply = send(composed_command("TG '", panel, "' '", control, "' '", name, "'").c_str());
+    char* const reply = send(textGetCommand(panel, control, name).c_str());
     takeTextReply(reply, property, name.data, name.length, panel, control, out);
 }
 
@@ -85,9 +84,7 @@ void zorv_script_helper::textGet(const text_get_command& command, zorv_string& o
 
 void zorv_script_helper::textPut(const text_put_command& command, const zorv_string& value) {
     if (!host) return;
-    send(composed_command(text_piece(command.headChars_, command.headLength_), value,
-                          text_piece(command.tailChars_, command.tailLength_))
-             .c_str());
+    send(filled(command.textChars_, command.textLength_, command.valueAt_, value).c_str());
 }
 
 void zorv_script_helper::takeTextReply(char* reply, const zorv_string& property, const char* propertyChars,

@@ -5,14 +5,19 @@
 // default output here: a capture would allocate inside the calls it watches.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <climits>
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <new>
+#include <optional>
+#include <ostream>
 #include <string>
 
 #include "allocation_faults.h"
+#include "each_allocation.h"
 #include "command_text.h"
 #include "host_payloads.h"
 #include "panel_script.h"
@@ -23,9 +28,10 @@ extern "C" zorv_client_callback* load_zorv_client_script(zorv_client_callback* h
 
 namespace {
 
-// Longer than a zorv_string's inline text, a command's stack area and the parent
-// command's local copy, so that every copy allocates.
-const std::string kLong(composed_command::kStackArea + 88, 'L');
+// Longer than a zorv_string's inline text, than the longest command composed without a
+// block (511 characters, see CommandsOfUpTo511CharactersAllocateNothing) and than the
+// parent command's local copy, so that every copy allocates.
+const std::string kLong(600, 'L');
 const std::string kTgReply = "text=" + kLong;
 const std::string kXiReply = "alm_" + kLong + ",alm_" + kLong + "2";
 
@@ -38,95 +44,110 @@ public:
 
 using operation = std::function<void(zorv_script_helper& script, quiet_host& host)>;
 
-// Runs `op` with failure at allocation 1, 2, ... until it completes without one.
-// Returns the number of allocations the complete run made.
+// Runs `op` on a fresh script with failure at allocation 1, 2, ... until it completes
+// without one: no host reply is left outstanding, and the script still works and goes
+// cleanly. Returns the number of allocations the complete run made.
 long injectEachAllocation(const std::string& name, const operation& op, bool alarms = false) {
-    for (long n = 1;; ++n) {
-        quiet_host host(kTgReply.c_str(), kXiReply.c_str());
-        allocation_faults::disarm();
-        zorv_script_helper* script = alarms ? new alarm_script(&host, kLong.c_str())
-                                            : new PanelScript(&host, kLong.c_str());
+    std::optional<quiet_host> host;
+    zorv_script_helper* script = nullptr;
+    allocation_rounds rounds;
+    rounds.prepare = [&] {
+        host.emplace(kTgReply.c_str(), kXiReply.c_str());
+        script = alarms ? new alarm_script(&*host, kLong.c_str()) : new PanelScript(&*host, kLong.c_str());
         // The module's strings keep what a handler stores in them: give them heap
         // texts already, so that storing a new one neither adds nor frees a block.
         entryText = kLong.c_str();
         statusText = kLong.c_str();
-        const long before = allocation_faults::live();
-        allocation_faults::failAfter(n);
-        bool threw = false;
-        try {
-            op(*script, host);
-        } catch (const std::bad_alloc&) {
-            threw = true;
-        }
-        const bool fired = allocation_faults::fired();
-        const long made = allocation_faults::madeSinceArming();
-        allocation_faults::disarm();
-        const long after = allocation_faults::live();
-
-        EXPECT_EQ(threw, fired) << name << ", allocation " << n;
-        EXPECT_EQ(after, before) << name << ", allocation " << n << ": the call leaked";
-        EXPECT_FALSE(host.replyOutstanding()) << name << ", allocation " << n;
-        EXPECT_EQ(host.badReleases(), 0) << name << ", allocation " << n;
-
-        // The script still works, and goes cleanly.
+    };
+    rounds.attempt = [&] { op(*script, *host); };
+    rounds.settle = [&](long n, bool) {
+        EXPECT_FALSE(host->replyOutstanding()) << name << ", allocation " << n;
+        EXPECT_EQ(host->badReleases(), 0) << name << ", allocation " << n;
+    };
+    rounds.finish = [&](long n, bool) {
         status_payload status(15, 1, kLong);
         script->notify(status.record(), NOTIFY_STATUS);
-        EXPECT_EQ(std::string(host.lastCommand()), "TP 'text=" + kLong + "' '1' '215'") << name << ", " << n;
+        EXPECT_EQ(std::string(host->lastCommand()), "TP 'text=" + kLong + "' '1' '215'") << name << ", " << n;
         zorv_destroy(script);
-        EXPECT_STREQ(host.lastCommand(), "AS") << name << ", allocation " << n;
-        if (!fired) return made;
-    }
+        EXPECT_STREQ(host->lastCommand(), "AS") << name << ", allocation " << n;
+    };
+    return failEachAllocationInTurn(name, rounds);
 }
 
-TEST(AllocationFailure, ParsingACommandPath) {
-    for (long n = 1; n <= 2; ++n) {
-        const long before = allocation_faults::live();
-        allocation_faults::failAfter(n);
-        bool threw = false;
-        try {
-            const parsed_command command("a.b.c=d");
-        } catch (const std::bad_alloc&) {
-            threw = true;
+// A row's name as a test's name: letters and digits only.
+std::string testName(const char* name) {
+    std::string out;
+    bool upper = true;
+    for (const char* c = name; *c; ++c) {
+        if (std::isalnum(static_cast<unsigned char>(*c))) {
+            out += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*c))) : *c;
+            upper = false;
+        } else {
+            upper = true;
         }
-        const bool fired = allocation_faults::fired();
-        allocation_faults::disarm();
-        EXPECT_EQ(threw, n == 1);
-        EXPECT_EQ(fired, n == 1);
-        EXPECT_EQ(allocation_faults::live(), before);
     }
+    return out;
 }
 
-TEST(AllocationFailure, EveryBuilder) {
-    const zorv_string longText(kLong.c_str());
-    const zorv_string panel("1");
-    struct row {
-        const char* name;
-        operation op;
-    };
-    const row rows[] = {
-        {"panelShow", [&](zorv_script_helper& s, quiet_host&) { s.panelShow(panel, longText, longText); }},
-        {"textPut", [&](zorv_script_helper& s, quiet_host&) { s.textPut("text", longText, panel, longText); }},
-        {"textGet", [&](zorv_script_helper& s, quiet_host&) {
-             zorv_string out;
-             s.textGet("text", panel, longText, out);
-         }},
-        {"textGet all", [&](zorv_script_helper& s, quiet_host&) {
-             zorv_string out;
-             s.textGet("all", panel, longText, out);
-         }},
-        {"textGet mismatch", [&](zorv_script_helper& s, quiet_host&) {
-             zorv_string out;
-             s.textGet("other", panel, longText, out);
-         }},
-        {"listControls", [&](zorv_script_helper& s, quiet_host&) { s.listControls(panel, longText); }},
-        {"debugTrace", [&](zorv_script_helper& s, quiet_host&) {
-             s.debugTrace(longText + " %1 %2", longText, longText, "", "", "", "", "", "", "");
-         }},
-        {"sendIW", [&](zorv_script_helper& s, quiet_host&) { s.sendIW(6, longText, 1, false); }},
-        {"alarmActionAll", [&](zorv_script_helper& s, quiet_host&) { s.alarmActionAll("ack"); }},
-    };
-    for (const row& r : rows) EXPECT_GT(injectEachAllocation(r.name, r.op), 0) << r.name;
+template <typename Row>
+std::string rowName(const testing::TestParamInfo<Row>& info) {
+    return testName(info.param.name);
 }
+
+// The parse makes one block: failing it reaches the caller, and the second run completes.
+TEST(AllocationFailure, ParsingACommandPath) {
+    allocation_rounds rounds;
+    rounds.attempt = [] { const parsed_command command("a.b.c=d"); };
+    EXPECT_EQ(failEachAllocationInTurn("parsing a.b.c=d", rounds), 1);
+}
+
+// The texts a builder is called with, made before the runs.
+struct builder_texts {
+    zorv_string longText{kLong.c_str()};
+    zorv_string panel{"1"};
+};
+
+struct builder_row {
+    const char* name;
+    void (*call)(zorv_script_helper& script, const builder_texts& texts);
+};
+
+// A row shows as its name in the test's listing.
+void PrintTo(const builder_row& row, std::ostream* out) { *out << row.name; }
+
+class EveryBuilder : public testing::TestWithParam<builder_row> {};
+
+TEST_P(EveryBuilder, FreesAllOnEachFailedAllocation) {
+    const builder_texts texts;
+    const builder_row& row = GetParam();
+    EXPECT_GT(injectEachAllocation(row.name, [&](zorv_script_helper& s, quiet_host&) { row.call(s, texts); }), 0)
+        << row.name << " allocates";
+}
+
+const builder_row kBuilders[] = {
+    {"panelShow", [](zorv_script_helper& s, const builder_texts& t) { s.panelShow(t.panel, t.longText, t.longText); }},
+    {"textPut",
+     [](zorv_script_helper& s, const builder_texts& t) { s.textPut("text", t.longText, t.panel, t.longText); }},
+    {"textGet", [](zorv_script_helper& s, const builder_texts& t) {
+         zorv_string out;
+         s.textGet("text", t.panel, t.longText, out);
+     }},
+    {"textGet all", [](zorv_script_helper& s, const builder_texts& t) {
+         zorv_string out;
+         s.textGet("all", t.panel, t.longText, out);
+     }},
+    {"textGet mismatch", [](zorv_script_helper& s, const builder_texts& t) {
+         zorv_string out;
+         s.textGet("other", t.panel, t.longText, out);
+     }},
+    {"listControls", [](zorv_script_helper& s, const builder_texts& t) { s.listControls(t.panel, t.longText); }},
+    {"debugTrace", [](zorv_script_helper& s, const builder_texts& t) {
+         s.debugTrace(t.longText + " %1 %2", t.longText, t.longText, "", "", "", "", "", "", "");
+     }},
+    {"sendIW", [](zorv_script_helper& s, const builder_texts& t) { s.sendIW(6, t.longText, 1, false); }},
+    {"alarmActionAll", [](zorv_script_helper& s, const builder_texts&) { s.alarmActionAll("ack"); }},
+};
+INSTANTIATE_TEST_SUITE_P(AllocationFailure, EveryBuilder, testing::ValuesIn(kBuilders), rowName<builder_row>);
 
 TEST(AllocationFailure, RangeCommandsAllocateNothing) {
     const long made = injectEachAllocation("range commands", [](zorv_script_helper& s, quiet_host&) {
@@ -136,50 +157,66 @@ TEST(AllocationFailure, RangeCommandsAllocateNothing) {
     EXPECT_EQ(made, 0);
 }
 
-TEST(AllocationFailure, EveryNotifyKind) {
-    struct row {
-        const char* name;
-        operation op;
-        bool alarms;
-        bool allocates = true;
-    };
-    // Texts the operations use are made here: a std::string made inside the window
-    // would be counted on one side only, as its storage comes from the C++ runtime.
+// The payloads of the events, made before the runs: a std::string made inside the
+// window would be counted on one side only, as its storage comes from the C++ runtime.
+struct event_payloads {
     std::string longPath = kLong + "." + kLong + "=" + kLong;
-    status_payload status(15, 2, kLong);
-    control_payload button("1", "112", "pressed");
-    control_payload other("1", "999", "pressed");
-    control_payload ackAll("1", "AckAll", "x");
-    control_payload action7("1", "ActionAll", "alarm=7");
-    control_payload actionAck("1", "ActionAll", "alarm=ack");
-    const row rows[] = {
-        {"status", [&](zorv_script_helper& s, quiet_host&) { s.notify(status.record(), NOTIFY_STATUS); }, false},
-        {"button", [&](zorv_script_helper& s, quiet_host&) { s.notify(button.record(), NOTIFY_CONTROL); }, false},
-        {"other control", [&](zorv_script_helper& s, quiet_host&) { s.notify(other.record(), NOTIFY_CONTROL); }, false,
-         false},
-        {"parent", [&](zorv_script_helper& s, quiet_host&) { s.notify(longPath.data(), NOTIFY_PARENT); }, false},
-        {"pointer, record, integer, release, out of range", [](zorv_script_helper& s, quiet_host&) {
-             int blob = 0;
-             s.notify(&blob, NOTIFY_POINTER);
-             s.notify(&blob, NOTIFY_RECORD);
-             s.notify(integerPayload(7), NOTIFY_INTEGER);
-             s.notify(nullptr, NOTIFY_RELEASE);
-             s.notify(&blob, 9);
-         }, false, false},
-        {"AckAll", [&](zorv_script_helper& s, quiet_host&) { s.notify(ackAll.record(), NOTIFY_CONTROL); }, true},
-        {"ActionAll 7", [&](zorv_script_helper& s, quiet_host&) { s.notify(action7.record(), NOTIFY_CONTROL); }, true},
-        {"ActionAll ack", [&](zorv_script_helper& s, quiet_host&) { s.notify(actionAck.record(), NOTIFY_CONTROL); },
-         true},
-    };
-    for (const row& r : rows) {
-        const long made = injectEachAllocation(r.name, r.op, r.alarms);
-        if (r.allocates) {
-            EXPECT_GT(made, 0) << r.name;
-        } else {
-            EXPECT_EQ(made, 0) << r.name;
-        }
+    status_payload status{15, 2, kLong};
+    control_payload button{"1", "112", "pressed"};
+    control_payload other{"1", "999", "pressed"};
+    control_payload ackAll{"1", "AckAll", "x"};
+    control_payload action7{"1", "ActionAll", "alarm=7"};
+    control_payload actionAck{"1", "ActionAll", "alarm=ack"};
+};
+
+struct notify_row {
+    const char* name;
+    void (*run)(zorv_script_helper& script, event_payloads& payloads);
+    bool alarms;
+    bool allocates;
+};
+
+void PrintTo(const notify_row& row, std::ostream* out) { *out << row.name; }
+
+class EveryNotifyKind : public testing::TestWithParam<notify_row> {};
+
+TEST_P(EveryNotifyKind, FreesAllOnEachFailedAllocation) {
+    event_payloads payloads;
+    const notify_row& row = GetParam();
+    const long made = injectEachAllocation(
+        row.name, [&](zorv_script_helper& s, quiet_host&) { row.run(s, payloads); }, row.alarms);
+    if (row.allocates) {
+        EXPECT_GT(made, 0) << row.name;
+    } else {
+        EXPECT_EQ(made, 0) << row.name;
     }
 }
+
+const notify_row kNotifyKinds[] = {
+    {"status", [](zorv_script_helper& s, event_payloads& p) { s.notify(p.status.record(), NOTIFY_STATUS); }, false,
+     true},
+    {"button", [](zorv_script_helper& s, event_payloads& p) { s.notify(p.button.record(), NOTIFY_CONTROL); }, false,
+     true},
+    {"other control", [](zorv_script_helper& s, event_payloads& p) { s.notify(p.other.record(), NOTIFY_CONTROL); },
+     false, false},
+    {"parent", [](zorv_script_helper& s, event_payloads& p) { s.notify(p.longPath.data(), NOTIFY_PARENT); }, false,
+     true},
+    {"pointer record integer release out of range", [](zorv_script_helper& s, event_payloads&) {
+         int blob = 0;
+         s.notify(&blob, NOTIFY_POINTER);
+         s.notify(&blob, NOTIFY_RECORD);
+         s.notify(integerPayload(7), NOTIFY_INTEGER);
+         s.notify(nullptr, NOTIFY_RELEASE);
+         s.notify(&blob, 9);
+     }, false, false},
+    {"AckAll", [](zorv_script_helper& s, event_payloads& p) { s.notify(p.ackAll.record(), NOTIFY_CONTROL); }, true,
+     true},
+    {"ActionAll 7", [](zorv_script_helper& s, event_payloads& p) { s.notify(p.action7.record(), NOTIFY_CONTROL); },
+     true, true},
+    {"ActionAll ack", [](zorv_script_helper& s, event_payloads& p) { s.notify(p.actionAck.record(), NOTIFY_CONTROL); },
+     true, true},
+};
+INSTANTIATE_TEST_SUITE_P(AllocationFailure, EveryNotifyKind, testing::ValuesIn(kNotifyKinds), rowName<notify_row>);
 
 // Allocations of one call made after a first call of the same kind, whose texts the
 // module's strings keep.
@@ -300,75 +337,77 @@ TEST(AllocationFailure, AParentReplyIsItsTextAndNul) {
     }
 }
 
+// The texts the string library's operations work on, made before the runs.
+struct library_texts {
+    const char* longC = kLong.c_str();
+    zorv_string longText{kLong.c_str()};
+    zorv_string format{(kLong + " %1 %2 %1").c_str()};
+    zorv_string pair{(kLong + "=" + kLong).c_str()};
+    zorv_string listText{(kLong + "," + kLong + ",x," + kLong).c_str()};
+    zorv_stringlist list{listText, ','};
+};
+
+struct library_row {
+    const char* name;
+    void (*op)(const library_texts& texts);
+};
+
+void PrintTo(const library_row& row, std::ostream* out) { *out << row.name; }
+
 // The string library's own operations, each with its 1st, 2nd, 3rd ... allocation
 // failing until it completes: each failure frees everything that the call took.
-TEST(AllocationFailure, StringLibraryOperations) {
-    const char* const longC = kLong.c_str();
-    const zorv_string longText(longC);
-    const zorv_string format((kLong + " %1 %2 %1").c_str());
-    const zorv_string pair((kLong + "=" + kLong).c_str());
-    const zorv_string listText((kLong + "," + kLong + ",x," + kLong).c_str());
-    const zorv_stringlist list(listText, ',');
-    struct row {
-        const char* name;
-        std::function<void()> op;
-    };
-    const row rows[] = {
-        {"construction", [&] { const zorv_string text(longC); }},
-        {"copy", [&] { const zorv_string text(longText); }},
-        {"assignment", [&] {
-             zorv_string text("short");
-             text = longText;
-             text = longC;
-         }},
-        {"append", [&] {
-             zorv_string text(longText);
-             text += longText;
-             text += zorv_string(longC);
-             text += text;
-         }},
-        {"joins", [&] {
-             const zorv_string a = longText + longText;
-             const zorv_string b = longText + longC;
-             const zorv_string c = longC + longText;
-         }},
-        {"number", [&] { const zorv_string text(-7, '0', 600, 10); }},
-        {"arg", [&] {
-             const zorv_string a = format.arg(longText).arg(-7, 0, 600, 10);
-             const zorv_string b = format.arg(longText).arg(longText);
-         }},
-        {"split", [&] {
-             zorv_string before, after;
-             pair.split('=', before, after);
-             zorv_string self(pair), rest;
-             self.split('=', self, rest);
-             zorv_string both(pair);
-             both.split('=', both, both);
-         }},
-        {"list", [&] { const zorv_stringlist pieces(listText, ','); }},
-        {"list copy", [&] { const zorv_stringlist copy(list); }},
-    };
-    for (const row& r : rows) {
-        for (long n = 1;; ++n) {
-            const long before = allocation_faults::live();
-            allocation_faults::failAfter(n);
-            bool threw = false;
-            try {
-                r.op();
-            } catch (const std::bad_alloc&) {
-                threw = true;
-            }
-            const bool fired = allocation_faults::fired();
-            allocation_faults::disarm();
-            EXPECT_EQ(threw, fired) << r.name << ", allocation " << n;
-            EXPECT_EQ(allocation_faults::live(), before) << r.name << ", allocation " << n << ": the call leaked";
-            if (!fired) {
-                EXPECT_GT(n, 1) << r.name << " allocates";
-                break;
-            }
-        }
-    }
+class StringLibraryOperation : public testing::TestWithParam<library_row> {};
+
+TEST_P(StringLibraryOperation, FreesAllOnEachFailedAllocation) {
+    const library_texts texts;
+    const library_row& row = GetParam();
+    allocation_rounds rounds;
+    rounds.attempt = [&] { row.op(texts); };
+    EXPECT_GT(failEachAllocationInTurn(row.name, rounds), 0) << row.name << " allocates";
 }
+
+const library_row kLibraryOperations[] = {
+    {"construction", [](const library_texts& t) { const zorv_string text(t.longC); }},
+    {"copy", [](const library_texts& t) { const zorv_string text(t.longText); }},
+    {"assignment",
+     [](const library_texts& t) {
+         zorv_string text("short");
+         text = t.longText;
+         text = t.longC;
+     }},
+    {"append",
+     [](const library_texts& t) {
+         zorv_string text(t.longText);
+         text += t.longText;
+         text += zorv_string(t.longC);
+         text += text;
+     }},
+    {"joins",
+     [](const library_texts& t) {
+         const zorv_string a = t.longText + t.longText;
+         const zorv_string b = t.longText + t.longC;
+         const zorv_string c = t.longC + t.longText;
+     }},
+    {"number", [](const library_texts&) { const zorv_string text(-7, '0', 600, 10); }},
+    {"arg",
+     [](const library_texts& t) {
+         const zorv_string a = t.format.arg(t.longText).arg(-7, 0, 600, 10);
+         const zorv_string b = t.format.arg(t.longText).arg(t.longText);
+     }},
+    {"split",
+     [](const library_texts& t) {
+         zorv_string before, after;
+         t.pair.split('=', before, after);
+         zorv_string self(t.pair), rest;
+         self.split('=', self, rest);
+         zorv_string both(t.pair);
+         both.split('=', both, both);
+     }},
+    {"list", [](const library_texts& t) { const zorv_stringlist pieces(t.listText, ','); }},
+    {"list copy", [](const library_texts& t) { const zorv_stringlist copy(t.list); }},
+};
+INSTANTIATE_TEST_SUITE_P(AllocationFailure, StringLibraryOperation, testing::ValuesIn(kLibraryOperations),
+                         rowName<library_row>);
 
 TEST(AllocationFailure, EventsAllocateNothingOnceTheModuleKeepsTheirTexts) {
     struct row {
@@ -417,64 +456,49 @@ public:
 
 TEST(AllocationFailure, ParentReplyBuffer) {
     const std::string expected = kLong + kLong;
-    for (long n = 1;; ++n) {
-        quiet_host host(nullptr, nullptr);
-        replying_script script(&host, "");
-        std::string path = kLong + ".x";
-        const long before = allocation_faults::live();
-        allocation_faults::failAfter(n);
-        char* reply = nullptr;
-        bool threw = false;
-        try {
-            reply = script.notify(path.data(), NOTIFY_PARENT);
-        } catch (const std::bad_alloc&) {
-            threw = true;
-        }
-        const bool fired = allocation_faults::fired();
-        allocation_faults::disarm();
-        EXPECT_EQ(threw, fired) << n;
-        if (!fired) {
-            ASSERT_NE(reply, nullptr);
-            EXPECT_STREQ(reply, expected.c_str());
-            script.notify(reply, NOTIFY_RELEASE);
-            EXPECT_EQ(allocation_faults::live(), before);
-            break;
-        }
-        EXPECT_EQ(allocation_faults::live(), before) << "allocation " << n;
-    }
+    quiet_host host(nullptr, nullptr);
+    std::optional<replying_script> script;
+    std::string path;
+    char* reply = nullptr;
+    allocation_rounds rounds;
+    rounds.prepare = [&] {
+        script.emplace(&host, "");
+        path = kLong + ".x";
+        reply = nullptr;
+    };
+    rounds.attempt = [&] { reply = script->notify(path.data(), NOTIFY_PARENT); };
+    rounds.settle = [&](long, bool failed) {
+        if (failed) return;
+        ASSERT_NE(reply, nullptr);
+        EXPECT_STREQ(reply, expected.c_str());
+        script->notify(reply, NOTIFY_RELEASE);
+    };
+    failEachAllocationInTurn("a parent reply of its own", rounds);
 }
 
 TEST(AllocationFailure, CreationThroughTheExport) {
-    for (long n = 1;; ++n) {
-        quiet_host host(nullptr, nullptr);
-        const long before = allocation_faults::live();
-        allocation_faults::failAfter(n);
-        zorv_client_callback* script = nullptr;
-        bool threw = false;
-        try {
-            script = load_zorv_client_script(&host, kLong.c_str());
-        } catch (const std::bad_alloc&) {
-            threw = true;
-        }
-        const bool fired = allocation_faults::fired();
-        allocation_faults::disarm();
-        EXPECT_EQ(threw, fired) << n;
-        if (!fired) {
+    std::optional<quiet_host> host;
+    zorv_client_callback* script = nullptr;
+    allocation_rounds rounds;
+    rounds.prepare = [&] {
+        host.emplace(nullptr, nullptr);
+        script = nullptr;
+    };
+    rounds.attempt = [&] { script = load_zorv_client_script(&*host, kLong.c_str()); };
+    rounds.settle = [&](long n, bool failed) {
+        if (!failed) {
             ASSERT_NE(script, nullptr);
-            EXPECT_EQ(host.commands(), 5);
+            EXPECT_EQ(host->commands(), 5);
             zorv_destroy(script);
-            EXPECT_STREQ(host.lastCommand(), "AS");
-            EXPECT_EQ(allocation_faults::live(), before);
-            break;
-        }
-        EXPECT_EQ(allocation_faults::live(), before) << "allocation " << n;
-        if (n == 1) {
-            EXPECT_EQ(host.commands(), 0) << "the object itself failed: nothing is sent";
-        } else if (host.commands() > 0) {
+            EXPECT_STREQ(host->lastCommand(), "AS");
+        } else if (n == 1) {
+            EXPECT_EQ(host->commands(), 0) << "the object itself failed: nothing is sent";
+        } else if (host->commands() > 0) {
             // The framework part was built: its destruction on the way out sends AS.
-            EXPECT_STREQ(host.lastCommand(), "AS") << "allocation " << n;
+            EXPECT_STREQ(host->lastCommand(), "AS") << "allocation " << n;
         }
-    }
+    };
+    failEachAllocationInTurn("creation through the export", rounds);
 }
 
 }  // namespace

@@ -78,9 +78,20 @@ TEST_F(StringAllocation, InlineTextsAllocateNothing) {
     EXPECT_EQ(counting_allocator::total, 0);
 }
 
-// Texts of up to 31 characters live inside the object; one more takes a heap block.
-TEST_F(StringAllocation, UpTo31CharactersNeedNoBlock) {
-    const std::string letters(40, 'f');
+// Short texts live inside the object, and one character more takes a heap block; every
+// operation that makes a text draws that line at the same length, the one at which a
+// made text first needs a block.
+TEST_F(StringAllocation, EveryOperationKeepsShortTextsInTheObject) {
+    const std::string letters(1024, 'f');
+    unsigned int longestInside = 0;
+    for (unsigned int n = 1; n < letters.size(); ++n) {
+        counting_allocator::total = 0;
+        const zorv_string text(letters.substr(0, n).c_str());
+        if (counting_allocator::total != 0) break;
+        longestInside = n;
+    }
+    ASSERT_GT(longestInside, 1u) << "no text lives inside the object";
+    ASSERT_LT(longestInside + 1, letters.size()) << "no text needs a block";
     struct row {
         const char* how;
         std::function<unsigned int(unsigned int length)> make;  // returns the length made
@@ -101,10 +112,10 @@ TEST_F(StringAllocation, UpTo31CharactersNeedNoBlock) {
         {"number width", [](unsigned int n) { return zorv_string(7, '0', n, 10).length(); }},
     };
     for (const row& r : rows) {
-        for (unsigned int length : {31u, 32u}) {
+        for (unsigned int length : {longestInside, longestInside + 1}) {
             counting_allocator::total = 0;
             EXPECT_EQ(r.make(length), length) << r.how;
-            EXPECT_EQ(counting_allocator::total, length == 31u ? 0 : 1) << r.how << " of " << length;
+            EXPECT_EQ(counting_allocator::total, length == longestInside ? 0 : 1) << r.how << " of " << length;
             EXPECT_EQ(counting_allocator::live, 0) << r.how << " of " << length;
         }
     }

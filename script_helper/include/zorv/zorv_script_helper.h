@@ -75,19 +75,16 @@ public:
     text_put_command(const text_put_command&) = delete;
     text_put_command& operator=(const text_put_command&) = delete;
 
-    // "TP 'PROPERTY=" and "' 'PANEL' 'CONTROL'".
-    const zorv_string& head() const noexcept { return head_; }
-    const zorv_string& tail() const noexcept { return tail_; }
+    // "TP 'PROPERTY=' 'PANEL' 'CONTROL'": the command with an empty value.
+    const zorv_string& text() const noexcept { return text_; }
 
 private:
     friend class zorv_script_helper;
 
-    zorv_string head_;
-    zorv_string tail_;
-    const char* headChars_;
-    unsigned int headLength_;
-    const char* tailChars_;
-    unsigned int tailLength_;
+    zorv_string text_;
+    const char* textChars_;
+    unsigned int textLength_;
+    unsigned int valueAt_;  // where the value goes in text_
 };
 
 class zorv_script_helper : public zorv_client_callback {
@@ -197,6 +194,8 @@ private:
     // (propertyChars, propertyLength), and the control as its NUL-terminated text.
     void takeTextReply(char* reply, const zorv_string& property, const char* propertyChars,
                        unsigned int propertyLength, const zorv_string& panel, const char* control, zorv_string& out);
+    // alarmActionAll's work, with the action's level already derived from it.
+    void alarmAction(const zorv_string& action, int level);
     // The bulk alarm filter; true when it consumed the event.
     bool filterAlarmEvent(control_notify& event);
 };

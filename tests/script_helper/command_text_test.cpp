@@ -1,0 +1,42 @@
+// The command shapes and a command composed once with a slot, filled later.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "command_text.h"
+
+namespace {
+
+std::string textOf(const composed_command& command) { return std::string(command.c_str(), command.length()); }
+
+TEST(CommandText, TheShapesPlaceEachFieldInApostrophes) {
+    const zorv_string panel("1"), control("121"), property("text"), value("it's");
+    EXPECT_EQ(textOf(textGetCommand(panel, control, property)), "TG '1' '121' 'text'");
+    EXPECT_EQ(textOf(textPutCommand(property, value, panel, control)), "TP 'text=it's' '1' '121'");
+    EXPECT_EQ(textOf(textPutCommand("alarm", text_piece("", 0), panel, control)), "TP 'alarm=' '1' '121'");
+}
+
+// A shape with a slot, filled with a part, is the command made with that part in place,
+// wherever the slot stands and whatever the part's length.
+TEST(CommandText, AFilledSlotGivesTheCommandWithThePartInPlace) {
+    const zorv_string panel("1"), control("A1"), property("value");
+    const std::string longPart(700, 'p');
+    for (const std::string& part : {std::string(), std::string("4"), std::string("alm_12"), longPart}) {
+        const text_piece piece(part.data(), static_cast<unsigned int>(part.size()));
+        SCOPED_TRACE("a part of " + std::to_string(part.size()) + " characters");
+        const composed_command atValue = textPutCommand(property, command_slot(), panel, control);
+        EXPECT_EQ(textOf(filled(atValue, piece)), textOf(textPutCommand(property, piece, panel, control)));
+        const composed_command atControl = textGetCommand(panel, command_slot(), property);
+        EXPECT_EQ(textOf(filled(atControl, piece)), textOf(textGetCommand(panel, piece, property)));
+        const composed_command atEnd = composed_command("XI '", panel, "' '", command_slot());
+        EXPECT_EQ(textOf(filled(atEnd, piece)), "XI '1' '" + part);
+    }
+}
+
+TEST(CommandText, WithoutASlotTheSlotIsTheEnd) {
+    const composed_command command("AS");
+    EXPECT_EQ(command.slotAt(), command.length());
+    EXPECT_EQ(textOf(filled(command, text_piece("!", 1))), "AS!");
+}
+
+}  // namespace
