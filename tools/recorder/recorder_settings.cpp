@@ -1,7 +1,8 @@
 #include "recorder_settings.h"
 
 #include <algorithm>
-#include <cstdio>
+
+#include "system_calls.h"
 
 namespace {
 
@@ -23,17 +24,6 @@ std::string withExtension(const std::string& path, const char* extension) {
     return (hasExtension ? path.substr(0, dot) : path) + extension;
 }
 
-bool readWhole(const std::string& path, std::string& out) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
-    char block[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(block, 1, sizeof block, file)) > 0) out.append(block, got);
-    const bool ok = !std::ferror(file);
-    std::fclose(file);
-    return ok;
-}
-
 }  // namespace
 
 recorder_settings readRecorderSettings(const std::string& modulePath) {
@@ -44,7 +34,7 @@ recorder_settings readRecorderSettings(const std::string& modulePath) {
     }
     settings.file = withExtension(modulePath, ".txt");
     std::string text;
-    if (!readWhole(settings.file, text)) {
+    if (!readWholeFile(settings.file, text)) {
         settings.error = "cannot read the settings " + settings.file + " (a line script=MODULE names the script)";
         return settings;
     }

@@ -2,9 +2,8 @@
 
 #if defined(_WIN32)
 
-#  include <cstdio>
-
 #  include "module_abi.h"
+#  include "system_calls.h"
 
 namespace {
 
@@ -14,22 +13,11 @@ constexpr module_abi kRecorderAbi = module_abi::msvc;
 constexpr module_abi kRecorderAbi = module_abi::gcc;
 #  endif
 
-bool readImage(const std::string& path, std::string& out) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
-    char block[65536];
-    std::size_t got = 0;
-    while ((got = std::fread(block, 1, sizeof block, file)) > 0) out.append(block, got);
-    const bool ok = !std::ferror(file);
-    std::fclose(file);
-    return ok;
-}
-
 }  // namespace
 
 std::string refusalOfScript(const std::string& path) {
     std::string image;
-    if (!readImage(path, image)) return "";
+    if (!readWholeFile(path, image)) return "";
     const pe_import_listing listing = readPeImports(image);
     if (!listing.ok) return path + " is not a module: " + listing.error;
     const abi_reading reading = classifyModuleAbi(listing.libraries);

@@ -1,5 +1,7 @@
 #include "system_calls.h"
 
+#include <cstdio>
+
 #if defined(_WIN32)
 
 extern "C" {
@@ -146,3 +148,14 @@ long long monotonicMicroseconds() {
 }
 
 #endif
+
+bool readWholeFile(const std::string& path, std::string& out) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    char block[65536];
+    std::size_t got = 0;
+    while ((got = std::fread(block, 1, sizeof block, file)) > 0) out.append(block, got);
+    const bool ok = !std::ferror(file);
+    std::fclose(file);
+    return ok;
+}

@@ -1,6 +1,6 @@
 // The few calls of the operating system that the recorder makes, in one shape on every
-// platform: loading a module and finding its export, the recorder's own file name, the
-// calling thread and a monotonic clock. Declared here rather than through <windows.h>,
+// platform: loading a module and finding its export, reading a whole file, the
+// recorder's own file name, the calling thread and a monotonic clock. Declared here rather than through <windows.h>,
 // which not every Windows toolchain of this project can compile.
 //
 // Texts in, texts out; nothing here keeps state or throws.
@@ -21,6 +21,9 @@ struct loaded_module {
 // finds its export. A module without the export is unloaded again.
 loaded_module loadScriptModule(const std::string& path);
 void unloadScriptModule(void* handle);
+
+// Appends the bytes of the file `path` to `out`; false when it cannot be opened or read.
+bool readWholeFile(const std::string& path, std::string& out);
 
 // The file name of the module that holds this code (the recorder itself); empty when
 // the system does not say.
