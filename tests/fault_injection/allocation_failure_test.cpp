@@ -5,7 +5,6 @@
 // default output here: a capture would allocate inside the calls it watches.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -22,6 +21,7 @@
 #include "host_payloads.h"
 #include "panel_script.h"
 #include "quiet_host.h"
+#include "test_rows.h"
 #include <zorv/zorv_stringlist.h>
 
 extern "C" zorv_client_callback* load_zorv_client_script(zorv_client_callback* host, const char* path);
@@ -74,25 +74,8 @@ long injectEachAllocation(const std::string& name, const operation& op, bool ala
     return failEachAllocationInTurn(name, rounds);
 }
 
-// A row's name as a test's name: letters and digits only.
-std::string testName(const char* name) {
-    std::string out;
-    bool upper = true;
-    for (const char* c = name; *c; ++c) {
-        if (std::isalnum(static_cast<unsigned char>(*c))) {
-            out += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*c))) : *c;
-            upper = false;
-        } else {
-            upper = true;
-        }
-    }
-    return out;
-}
-
-template <typename Row>
-std::string rowName(const testing::TestParamInfo<Row>& info) {
-    return testName(info.param.name);
-}
+using test_rows::operator<<;
+using test_rows::rowName;
 
 // The parse makes one block: failing it reaches the caller, and the second run completes.
 TEST(AllocationFailure, ParsingACommandPath) {
@@ -111,9 +94,6 @@ struct builder_row {
     const char* name;
     void (*call)(zorv_script_helper& script, const builder_texts& texts);
 };
-
-// A row shows as its name in the test's listing.
-void PrintTo(const builder_row& row, std::ostream* out) { *out << row.name; }
 
 class EveryBuilder : public testing::TestWithParam<builder_row> {};
 
@@ -175,8 +155,6 @@ struct notify_row {
     bool alarms;
     bool allocates;
 };
-
-void PrintTo(const notify_row& row, std::ostream* out) { *out << row.name; }
 
 class EveryNotifyKind : public testing::TestWithParam<notify_row> {};
 
@@ -351,8 +329,6 @@ struct library_row {
     const char* name;
     void (*op)(const library_texts& texts);
 };
-
-void PrintTo(const library_row& row, std::ostream* out) { *out << row.name; }
 
 // The string library's own operations, each with its 1st, 2nd, 3rd ... allocation
 // failing until it completes: each failure frees everything that the call took.

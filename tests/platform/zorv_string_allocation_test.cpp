@@ -10,11 +10,14 @@
 #include <string>
 
 #include <zorv/zorv_string.h>
+#include "test_rows.h"
 #include "text_length.h"
 #include "zorv_string_allocator.h"
 #include <zorv/zorv_stringlist.h>
 
 namespace {
+
+using test_rows::operator<<;
 
 const char* chars(const zorv_string& text) { return text; }
 
@@ -78,10 +81,9 @@ TEST_F(StringAllocation, InlineTextsAllocateNothing) {
     EXPECT_EQ(counting_allocator::total, 0);
 }
 
-// Short texts live inside the object, and one character more takes a heap block; every
-// operation that makes a text draws that line at the same length, the one at which a
-// made text first needs a block.
-TEST_F(StringAllocation, EveryOperationKeepsShortTextsInTheObject) {
+// The longest text made without a block: the length at which a made text first needs one,
+// less one.
+unsigned int longestTextInside() {
     const std::string letters(1024, 'f');
     unsigned int longestInside = 0;
     for (unsigned int n = 1; n < letters.size(); ++n) {
@@ -90,36 +92,53 @@ TEST_F(StringAllocation, EveryOperationKeepsShortTextsInTheObject) {
         if (counting_allocator::total != 0) break;
         longestInside = n;
     }
+    return longestInside;
+}
+
+struct short_text_row {
+    const char* name;
+    std::function<unsigned int(const std::string& letters, unsigned int length)> make;  // returns the length made
+};
+
+class ShortTexts : public StringAllocation, public testing::WithParamInterface<short_text_row> {};
+
+// Short texts live inside the object, and one character more takes a heap block; every
+// operation that makes a text draws that line at the same length, the one at which a
+// made text first needs a block.
+TEST_P(ShortTexts, StayInTheObjectUpToTheSameLength) {
+    const std::string letters(1024, 'f');
+    const unsigned int longestInside = longestTextInside();
     ASSERT_GT(longestInside, 1u) << "no text lives inside the object";
     ASSERT_LT(longestInside + 1, letters.size()) << "no text needs a block";
-    struct row {
-        const char* how;
-        std::function<unsigned int(unsigned int length)> make;  // returns the length made
-    };
-    const row rows[] = {
-        {"construction", [&](unsigned int n) { return zorv_string(letters.substr(0, n).c_str()).length(); }},
-        {"assignment", [&](unsigned int n) {
-             zorv_string text;
-             text = letters.substr(0, n).c_str();
-             return text.length();
-         }},
-        {"append", [&](unsigned int n) {
-             zorv_string text(letters.substr(0, n - 1).c_str());
-             text += zorv_string("x");
-             return text.length();
-         }},
-        {"join", [&](unsigned int n) { return (zorv_string(letters.substr(0, n - 1).c_str()) + "x").length(); }},
-        {"number width", [](unsigned int n) { return zorv_string(7, '0', n, 10).length(); }},
-    };
-    for (const row& r : rows) {
-        for (unsigned int length : {longestInside, longestInside + 1}) {
-            counting_allocator::total = 0;
-            EXPECT_EQ(r.make(length), length) << r.how;
-            EXPECT_EQ(counting_allocator::total, length == longestInside ? 0 : 1) << r.how << " of " << length;
-            EXPECT_EQ(counting_allocator::live, 0) << r.how << " of " << length;
-        }
+    for (unsigned int length : {longestInside, longestInside + 1}) {
+        counting_allocator::total = 0;
+        EXPECT_EQ(GetParam().make(letters, length), length);
+        EXPECT_EQ(counting_allocator::total, length == longestInside ? 0 : 1) << length << " characters";
+        EXPECT_EQ(counting_allocator::live, 0) << length << " characters";
     }
 }
+
+const short_text_row kShortTexts[] = {
+    {"construction", [](const std::string& letters, unsigned int n) {
+         return zorv_string(letters.substr(0, n).c_str()).length();
+     }},
+    {"assignment", [](const std::string& letters, unsigned int n) {
+         zorv_string text;
+         text = letters.substr(0, n).c_str();
+         return text.length();
+     }},
+    {"append", [](const std::string& letters, unsigned int n) {
+         zorv_string text(letters.substr(0, n - 1).c_str());
+         text += zorv_string("x");
+         return text.length();
+     }},
+    {"join", [](const std::string& letters, unsigned int n) {
+         return (zorv_string(letters.substr(0, n - 1).c_str()) + "x").length();
+     }},
+    {"number width", [](const std::string&, unsigned int n) { return zorv_string(7, '0', n, 10).length(); }},
+};
+INSTANTIATE_TEST_SUITE_P(StringAllocation, ShortTexts, testing::ValuesIn(kShortTexts),
+                         test_rows::rowName<short_text_row>);
 
 // The one length rule that the string library and the command composing share: a
 // length passes while it and a NUL fit an unsigned int, whichever side of a sum holds it.
@@ -142,49 +161,71 @@ TEST(TextLength, ALengthPassesWhileItAndItsNulFit) {
 
 // The longest text is UINT_MAX - 1 characters, so that it and its NUL fit an unsigned
 // int: a length up to that is attempted with one request of length + 1 bytes (refused
-// here), and a longer one is refused before any request.
-TEST_F(StringAllocation, TheLongestTextIsAttemptedAndLongerOnesAreNot) {
-    const unsigned int longest = UINT_MAX - 1;
-    // A format whose markers and plain characters add up to a chosen total.
-    const unsigned int valueLength = 5000000, markers = 858;
-    const zorv_string value(std::string(valueLength, 'v').c_str());
-    std::string format;
-    for (unsigned int k = 0; k < markers; ++k) format += "%1";
-    const zorv_string thousandMarkers([] {
+// here), and a longer one is refused before any request. The texts of gigabytes are
+// made once for the suite, with the counting allocator in place for all of it.
+struct longest_texts {
+    static constexpr unsigned int longest = UINT_MAX - 1;
+    static inline zorv_string* value = nullptr;
+    static inline zorv_string* thousandMarkers = nullptr;
+    static inline zorv_string* toTheLongest = nullptr;
+    static inline zorv_string* pastTheLongest = nullptr;
+};
+
+struct longest_row {
+    const char* name;
+    void (*op)();
+    bool attempted;
+};
+
+class LongestText : public testing::TestWithParam<longest_row> {
+protected:
+    static void SetUpTestSuite() {
+        zorv_string_set_allocator(counting_allocator::allocate, counting_allocator::release);
+        // A format whose markers and plain characters add up to a chosen total.
+        const unsigned int valueLength = 5000000, markers = 858;
+        longest_texts::value = new zorv_string(std::string(valueLength, 'v').c_str());
         std::string many;
         for (int k = 0; k < 1000; ++k) many += "%1";
-        return many;
-    }().c_str());
-    format += std::string(longest - markers * valueLength, 'f');
-    const zorv_string toTheLongest(format.c_str());
-    const zorv_string pastTheLongest((format + "f").c_str());
-    format.clear();
-    format.shrink_to_fit();
-
-    struct row {
-        const char* how;
-        std::function<void()> op;
-        bool attempted;
-    };
-    const row rows[] = {
-        {"number width", [&] { zorv_string(7, 0, longest, 10); }, true},
-        {"number width", [&] { zorv_string(7, 0, UINT_MAX, 10); }, false},
-        {"arg", [&] { toTheLongest.arg(value); }, true},
-        {"arg", [&] { pastTheLongest.arg(value); }, false},
-        {"arg, 1000 markers", [&] { thousandMarkers.arg(value); }, false},
-    };
-    for (const row& r : rows) {
-        counting_allocator::total = 0;
-        counting_allocator::lastSize = 0;
-        counting_allocator::failAt = 1;
-        EXPECT_THROW(r.op(), std::bad_alloc) << r.how;
-        EXPECT_EQ(counting_allocator::total, r.attempted ? 1 : 0) << r.how;
-        if (r.attempted) {
-            EXPECT_EQ(counting_allocator::lastSize, std::size_t{UINT_MAX}) << r.how;
-        }
+        longest_texts::thousandMarkers = new zorv_string(many.c_str());
+        std::string format;
+        for (unsigned int k = 0; k < markers; ++k) format += "%1";
+        format += std::string(longest_texts::longest - markers * valueLength, 'f');
+        longest_texts::toTheLongest = new zorv_string(format.c_str());
+        longest_texts::pastTheLongest = new zorv_string((format + "f").c_str());
     }
+    static void TearDownTestSuite() {
+        delete longest_texts::value;
+        delete longest_texts::thousandMarkers;
+        delete longest_texts::toTheLongest;
+        delete longest_texts::pastTheLongest;
+        longest_texts::value = longest_texts::thousandMarkers = nullptr;
+        longest_texts::toTheLongest = longest_texts::pastTheLongest = nullptr;
+        zorv_string_set_allocator(nullptr, nullptr);
+    }
+};
+
+TEST_P(LongestText, IsAttemptedAndLongerOnesAreNot) {
+    const longest_row& r = GetParam();
+    counting_allocator::total = 0;
+    counting_allocator::lastSize = 0;
+    counting_allocator::failAt = 1;
+    EXPECT_THROW(r.op(), std::bad_alloc);
     counting_allocator::failAt = 0;
+    EXPECT_EQ(counting_allocator::total, r.attempted ? 1 : 0);
+    if (r.attempted) {
+        EXPECT_EQ(counting_allocator::lastSize, std::size_t{UINT_MAX});
+    }
 }
+
+const longest_row kLongestRows[] = {
+    {"number width to the longest", [] { zorv_string(7, 0, longest_texts::longest, 10); }, true},
+    {"number width past the longest", [] { zorv_string(7, 0, UINT_MAX, 10); }, false},
+    {"arg to the longest", [] { longest_texts::toTheLongest->arg(*longest_texts::value); }, true},
+    {"arg past the longest", [] { longest_texts::pastTheLongest->arg(*longest_texts::value); }, false},
+    {"arg with 1000 markers", [] { longest_texts::thousandMarkers->arg(*longest_texts::value); }, false},
+};
+INSTANTIATE_TEST_SUITE_P(StringAllocation, LongestText, testing::ValuesIn(kLongestRows),
+                         test_rows::rowName<longest_row>);
 
 // A list's elements take one block: as many as fit an unsigned int of bytes are
 // attempted, one more is refused before any request.
@@ -204,43 +245,46 @@ TEST_F(StringAllocation, TheLongestListIsAttemptedAndLongerOnesAreNot) {
     }
 }
 
+struct ending_row {
+    const char* name;
+    std::function<void(zorv_string& first, zorv_string& second)> make;
+    std::string first, second;
+};
+
+class TextEnd : public StringAllocation, public testing::WithParamInterface<ending_row> {};
+
 // Every text ends with a NUL at its length, whatever its buffer held before.
-TEST_F(StringAllocation, TheTextEndsAtItsLength) {
-    const std::string stale(100, 's');
-    const std::string staleAndMore = stale + "!";
-    struct row {
-        const char* how;
-        std::function<void(zorv_string& first, zorv_string& second)> make;
-        std::string first, second;
-    };
-    const row rows[] = {
-        {"split into inline targets that held more", [](zorv_string& before, zorv_string& after) {
-             before = "a stale name";
-             after = "a stale value";
-             zorv_string("ab=cd").split('=', before, after);
-         }, "ab", "cd"},
-        {"split into heap targets that held more", [&](zorv_string& before, zorv_string& after) {
-             before = stale.c_str();
-             after = stale.c_str();
-             zorv_string("name=value").split('=', before, after);
-         }, "name", "value"},
-        {"heap text assigned shorter, then appended to", [&](zorv_string& assigned, zorv_string& appended) {
-             assigned = stale.c_str();
-             assigned = "short";
-             appended = stale.c_str();
-             appended = "short";
-             appended += zorv_string("er");
-         }, "short", "shorter"},
-    };
-    for (const row& r : rows) {
-        zorv_string first, second;
-        r.make(first, second);
-        EXPECT_EQ(std::strlen(chars(first)), first.length()) << r.how;
-        EXPECT_EQ(std::string(chars(first)), r.first) << r.how;
-        EXPECT_EQ(std::strlen(chars(second)), second.length()) << r.how;
-        EXPECT_EQ(std::string(chars(second)), r.second) << r.how;
-    }
+TEST_P(TextEnd, IsAtItsLength) {
+    const ending_row& r = GetParam();
+    zorv_string first, second;
+    r.make(first, second);
+    EXPECT_EQ(std::strlen(chars(first)), first.length());
+    EXPECT_EQ(std::string(chars(first)), r.first);
+    EXPECT_EQ(std::strlen(chars(second)), second.length());
+    EXPECT_EQ(std::string(chars(second)), r.second);
 }
+
+const std::string kStale(100, 's');
+const ending_row kEndings[] = {
+    {"split into inline targets that held more", [](zorv_string& before, zorv_string& after) {
+         before = "a stale name";
+         after = "a stale value";
+         zorv_string("ab=cd").split('=', before, after);
+     }, "ab", "cd"},
+    {"split into heap targets that held more", [](zorv_string& before, zorv_string& after) {
+         before = kStale.c_str();
+         after = kStale.c_str();
+         zorv_string("name=value").split('=', before, after);
+     }, "name", "value"},
+    {"heap text assigned shorter, then appended to", [](zorv_string& assigned, zorv_string& appended) {
+         assigned = kStale.c_str();
+         assigned = "short";
+         appended = kStale.c_str();
+         appended = "short";
+         appended += zorv_string("er");
+     }, "short", "shorter"},
+};
+INSTANTIATE_TEST_SUITE_P(StringAllocation, TextEnd, testing::ValuesIn(kEndings), test_rows::rowName<ending_row>);
 
 TEST_F(StringAllocation, EveryOperationReleasesWhatItTook) {
     const std::string digest = exercise();

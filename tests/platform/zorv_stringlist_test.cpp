@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "comma_pieces.h"
+#include "test_rows.h"
 
 #include <string>
 #include <vector>
 
 namespace {
+
+using test_rows::operator<<;
 
 std::vector<std::string> items(const zorv_stringlist& list) {
     std::vector<std::string> out;
@@ -17,74 +20,77 @@ std::vector<std::string> items(const zorv_stringlist& list) {
 
 using pieces = std::vector<std::string>;
 
-TEST(ZorvStringlist, SplitsAtTheSeparator) {
-    struct row {
-        const char* text;
-        pieces expected;
-    };
-    const row rows[] = {
-        {"", {}},
-        {"A1", {"A1"}},
-        {"A1,A2", {"A1", "A2"}},
-        {"a,,b", {"a", "", "b"}},
-        {"a,", {"a", ""}},
-        {",", {"", ""}},
-        {"alm_1,alm_2,alm_3", {"alm_1", "alm_2", "alm_3"}},
-    };
-    for (const row& r : rows) EXPECT_EQ(items(zorv_stringlist(zorv_string(r.text), ',')), r.expected) << r.text;
+struct split_row {
+    const char* name;
+    std::string text;
+    char separator;
+    pieces expected;
+};
+
+class StringlistSplit : public testing::TestWithParam<split_row> {};
+
+TEST_P(StringlistSplit, YieldsThePiecesBetweenSeparators) {
+    const split_row& r = GetParam();
+    EXPECT_EQ(items(zorv_stringlist(zorv_string(r.text.c_str()), r.separator)), r.expected) << r.text;
 }
 
 // The walk that the split and the bulk alarm actions share: the pieces where they
 // stand in the text, counted before any is taken.
-TEST(CommaPieces, WalksThePiecesTheSplitYields) {
-    struct row {
-        std::string text;
-        char separator;
-        pieces expected;
-    };
-    const row rows[] = {
-        {"", ',', {}},
-        {"A1", ',', {"A1"}},
-        {"a,,b", ',', {"a", "", "b"}},
-        {"a,", ',', {"a", ""}},
-        {",", ',', {"", ""}},
-        {"a;b,c", ';', {"a", "b,c"}},
-        {std::string("a\0b,c", 5), ',', {std::string("a\0b", 3), "c"}},
-    };
-    for (const row& r : rows) {
-        SCOPED_TRACE(r.text);
-        const unsigned int length = static_cast<unsigned int>(r.text.size());
-        zorv_pieces::walker walker(r.text.c_str(), length, r.separator);
-        EXPECT_EQ(walker.count(), r.expected.size());
-        pieces walked;
-        zorv_pieces::piece piece{nullptr, 0};
-        while (walker.next(piece)) {
-            EXPECT_GE(piece.data, r.text.c_str());
-            EXPECT_LE(piece.data + piece.length, r.text.c_str() + length);
-            walked.emplace_back(piece.data, piece.length);
-        }
-        EXPECT_EQ(walked, r.expected);
-        EXPECT_EQ(walker.count(), 0u);
-        EXPECT_FALSE(walker.next(piece));
-        if (r.text.find('\0') != std::string::npos) continue;  // a zorv_string is made from a NUL-terminated text
-        const zorv_stringlist list(zorv_string(r.text.c_str()), r.separator);
-        pieces listed;
-        for (zorv_stringlistIterator it = list.begin(); it != list.end(); ++it) {
-            listed.emplace_back(static_cast<const char*>(*it), (*it).length());
-        }
-        EXPECT_EQ(listed, r.expected) << "as the split yields them";
+class CommaPieces : public testing::TestWithParam<split_row> {};
+
+TEST_P(CommaPieces, WalksThePiecesTheSplitYields) {
+    const split_row& r = GetParam();
+    const unsigned int length = static_cast<unsigned int>(r.text.size());
+    zorv_pieces::walker walker(r.text.c_str(), length, r.separator);
+    EXPECT_EQ(walker.count(), r.expected.size());
+    pieces walked;
+    zorv_pieces::piece piece{nullptr, 0};
+    while (walker.next(piece)) {
+        EXPECT_GE(piece.data, r.text.c_str());
+        EXPECT_LE(piece.data + piece.length, r.text.c_str() + length);
+        walked.emplace_back(piece.data, piece.length);
     }
+    EXPECT_EQ(walked, r.expected);
+    EXPECT_EQ(walker.count(), 0u);
+    EXPECT_FALSE(walker.next(piece));
 }
 
-TEST(ZorvStringlist, CopiesAreDeep) {
-    for (const char* text : {"a,b,c", "only", ""}) {
-        auto* original = new zorv_stringlist(zorv_string(text), ',');
-        const zorv_stringlist copy(*original);
-        const pieces before = items(*original);
-        delete original;  // the copy keeps its own elements
-        EXPECT_EQ(items(copy), before) << text;
-    }
+const std::vector<split_row> kSplits = {
+    {"empty", "", ',', {}},
+    {"one piece", "A1", ',', {"A1"}},
+    {"two pieces", "A1,A2", ',', {"A1", "A2"}},
+    {"empty piece between", "a,,b", ',', {"a", "", "b"}},
+    {"empty piece at the end", "a,", ',', {"a", ""}},
+    {"separator alone", ",", ',', {"", ""}},
+    {"three controls", "alm_1,alm_2,alm_3", ',', {"alm_1", "alm_2", "alm_3"}},
+    {"another separator", "a;b,c", ';', {"a", "b,c"}},
+};
+INSTANTIATE_TEST_SUITE_P(ZorvStringlist, StringlistSplit, testing::ValuesIn(kSplits), test_rows::rowName<split_row>);
+
+// The walk also takes a text with a NUL inside, which no zorv_string holds.
+std::vector<split_row> walks() {
+    std::vector<split_row> rows = kSplits;
+    rows.push_back({"embedded nul", std::string("a\0b,c", 5), ',', {std::string("a\0b", 3), "c"}});
+    return rows;
 }
+INSTANTIATE_TEST_SUITE_P(ZorvStringlist, CommaPieces, testing::ValuesIn(walks()), test_rows::rowName<split_row>);
+
+class StringlistCopy : public testing::TestWithParam<split_row> {};
+
+TEST_P(StringlistCopy, IsDeep) {
+    const split_row& r = GetParam();
+    auto* original = new zorv_stringlist(zorv_string(r.text.c_str()), r.separator);
+    const zorv_stringlist copy(*original);
+    delete original;  // the copy keeps its own elements
+    EXPECT_EQ(items(copy), r.expected) << r.text;
+}
+
+const split_row kCopies[] = {
+    {"three pieces", "a,b,c", ',', {"a", "b", "c"}},
+    {"one piece", "only", ',', {"only"}},
+    {"empty", "", ',', {}},
+};
+INSTANTIATE_TEST_SUITE_P(ZorvStringlist, StringlistCopy, testing::ValuesIn(kCopies), test_rows::rowName<split_row>);
 
 TEST(ZorvStringlist, IteratorsCompareByPosition) {
     const zorv_stringlist list(zorv_string("x,y"), ',');
