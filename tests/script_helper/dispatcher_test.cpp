@@ -3,14 +3,18 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "host_payloads.h"
 #include "recording_host.h"
+#include "test_rows.h"
 #include "test_script.h"
 
 namespace {
+
+using test_rows::operator<<;
 
 class Dispatcher : public ::testing::Test {
 protected:
@@ -83,65 +87,109 @@ TEST(RecordViews, ANullRecordOrTextReadsAsEmpty) {
     EXPECT_STREQ(control.idView(), "");
 }
 
-TEST_F(Dispatcher, ParentCommandIsParsedAndItsReplyReturned) {
-    struct row {
-        const char* payload;
-        const char* reply;
-        const char* seen;
-    };
-    const row rows[] = {
-        {"a.b.c=d.e", "abc", "a|2|=d.e"},
-        {"a.b", "", "a|1|"},
-        {"", "", "|0|"},
-        {nullptr, "x", "|0|"},
-    };
-    for (const row& r : rows) {
-        script.calls.clear();
-        script.parentReply = r.reply;
-        std::string original = r.payload ? r.payload : "";
-        char* payload = r.payload ? original.data() : nullptr;
-        char* result = script.notify(payload, NOTIFY_PARENT);
-        ASSERT_EQ(script.calls.size(), 1u);
-        EXPECT_EQ(script.calls[0].detail, r.seen);
-        if (r.payload) {
-            EXPECT_EQ(original, r.payload) << "the host's text must stay unchanged";
-        }
-        if (std::strlen(r.reply) == 0) {
-            EXPECT_EQ(result, nullptr);
-        } else {
-            ASSERT_NE(result, nullptr);
-            EXPECT_STREQ(result, r.reply);
-            EXPECT_EQ(script.notify(result, NOTIFY_RELEASE), nullptr);
-        }
+struct parent_row {
+    const char* name;
+    std::optional<std::string> payload;
+    std::string reply;
+    std::string seen;  // name|parts|=value, as the handler saw the parse
+};
+
+class ParentCommand : public testing::TestWithParam<parent_row> {};
+
+// The handler sees the command parsed, the host's text stays as it was, and the
+// handler's text comes back as a reply buffer that the host hands back (none for the
+// empty text).
+TEST_P(ParentCommand, IsParsedAndItsReplyReturned) {
+    const parent_row& r = GetParam();
+    recording_host host;
+    test_script script(&host, "");
+    script.parentReply = r.reply;
+    std::string original = r.payload.value_or("");
+    char* const payload = r.payload ? original.data() : nullptr;
+    char* const result = script.notify(payload, NOTIFY_PARENT);
+    ASSERT_EQ(script.calls.size(), 1u);
+    EXPECT_EQ(script.calls[0].detail, r.seen);
+    if (r.payload) {
+        EXPECT_EQ(original, *r.payload) << "the host's text must stay unchanged";
+    }
+    if (r.reply.empty()) {
+        EXPECT_EQ(result, nullptr);
+    } else {
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(std::string(result), r.reply);
+        EXPECT_EQ(script.notify(result, NOTIFY_RELEASE), nullptr);
     }
 }
 
-TEST_F(Dispatcher, EachKindReachesOnlyItsOwnHandler) {
+const parent_row kParentCommands[] = {
+    {"parts and a value", "a.b.c=d.e", "abc", "a|2|=d.e"},
+    {"one part, no reply", "a.b", "", "a|1|"},
+    {"empty", "", "", "|0|"},
+    {"null", std::nullopt, "x", "|0|"},
+};
+INSTANTIATE_TEST_SUITE_P(Dispatcher, ParentCommand, testing::ValuesIn(kParentCommands),
+                         test_rows::rowName<parent_row>);
+
+// Parent commands of every length from one character to well beyond any area a parse
+// might use on the stack: each is read whole, its long name or its long value, and the
+// reply as long comes back whole.
+TEST(ParentCommandLength, EveryLengthIsReadWhole) {
+    for (std::size_t length = 1; length <= 700; ++length) {
+        SCOPED_TRACE(std::to_string(length) + " characters");
+        recording_host host;
+        test_script script(&host, "");
+        const std::string name(length, 'n');
+        std::string withName = name + ".x=v";
+        script.parentReply = name;
+        char* const reply = script.notify(withName.data(), NOTIFY_PARENT);
+        ASSERT_NE(reply, nullptr);
+        EXPECT_EQ(std::string(reply), name);
+        script.notify(reply, NOTIFY_RELEASE);
+
+        const std::string value(length, 'v');
+        std::string withValue = "a.b=" + value;
+        script.parentReply = "";
+        EXPECT_EQ(script.notify(withValue.data(), NOTIFY_PARENT), nullptr);
+        ASSERT_EQ(script.calls.size(), 2u);
+        EXPECT_EQ(script.calls[0].detail, name + "|1|=v");
+        EXPECT_EQ(script.calls[1].detail, "a|1|=" + value);
+        EXPECT_EQ(withName, name + ".x=v") << "the host's text must stay unchanged";
+    }
+}
+
+struct kind_row {
+    const char* name;
+    int kind;
+    const char* handler;
+};
+
+class EachKind : public testing::TestWithParam<kind_row> {};
+
+TEST_P(EachKind, ReachesOnlyItsOwnHandler) {
+    const kind_row& r = GetParam();
+    recording_host host;
+    test_script script(&host, "");
     status_payload status(15, 1, "s");
     control_payload control("1", "111", "pressed");
     char path[] = "a.b";
     int marker = 0;
-    struct row {
-        int kind;
-        void* payload;
-        const char* handler;
-    };
-    const row rows[] = {
-        {NOTIFY_STATUS, status.record(), "status"},
-        {NOTIFY_CONTROL, control.record(), "control"},
-        {NOTIFY_PARENT, path, "parent"},
-        {NOTIFY_POINTER, &marker, "pointer"},
-        {NOTIFY_RECORD, &marker, "record"},
-        {NOTIFY_INTEGER, reinterpret_cast<void*>(std::intptr_t{5}), "integer"},
-    };
-    for (const row& r : rows) {
-        script.calls.clear();
-        EXPECT_EQ(script.notify(r.payload, r.kind), nullptr) << r.kind;
-        ASSERT_EQ(script.calls.size(), 1u) << "kind " << r.kind;
-        EXPECT_EQ(script.calls[0].handler, r.handler) << "kind " << r.kind;
-    }
+    void* payload = &marker;
+    if (r.kind == NOTIFY_STATUS) payload = status.record();
+    if (r.kind == NOTIFY_CONTROL) payload = control.record();
+    if (r.kind == NOTIFY_PARENT) payload = path;
+    if (r.kind == NOTIFY_INTEGER) payload = reinterpret_cast<void*>(std::intptr_t{5});
+    EXPECT_EQ(script.notify(payload, r.kind), nullptr);
+    ASSERT_EQ(script.calls.size(), 1u);
+    EXPECT_EQ(script.calls[0].handler, r.handler);
     EXPECT_TRUE(host.calls().empty());
 }
+
+const kind_row kKinds[] = {
+    {"status", NOTIFY_STATUS, "status"},    {"control", NOTIFY_CONTROL, "control"},
+    {"parent", NOTIFY_PARENT, "parent"},    {"pointer", NOTIFY_POINTER, "pointer"},
+    {"record", NOTIFY_RECORD, "record"},    {"integer", NOTIFY_INTEGER, "integer"},
+};
+INSTANTIATE_TEST_SUITE_P(Dispatcher, EachKind, testing::ValuesIn(kKinds), test_rows::rowName<kind_row>);
 
 TEST_F(Dispatcher, ReleaseOfNullIsIgnored) {
     EXPECT_EQ(script.notify(nullptr, NOTIFY_RELEASE), nullptr);

@@ -2,6 +2,7 @@
 
 #include "local_parsed_command.h"
 #include "separator_scan.h"
+#include "test_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 #include <vector>
 
 namespace {
+
+using test_rows::operator<<;
 
 struct expectation {
     std::string input;
@@ -75,31 +78,39 @@ void checkParse(const expectation& e, separator_scan::width w) {
     if (w == separator_scan::widest()) checkParse(e);
 }
 
-TEST(ParsedCommand, SplitsPathsAndValues) {
-    const expectation table[] = {
-        {"a", "a", {}, false, ""},
-        {"a.b.c", "a", {"b", "c"}, false, ""},
-        {".a", "", {"a"}, false, ""},
-        {"a.", "a", {""}, false, ""},
-        {"a..b", "a", {"", "b"}, false, ""},
-        {"=5", "", {}, true, "5"},
-        {"a=", "a", {}, true, ""},
-        {"a.b=c.d", "a", {"b"}, true, "c.d"},
-        {"a=b=c", "a", {}, true, "b=c"},
-        {"alarm=ack", "alarm", {}, true, "ack"},
-        {"x\x01\xff.y", "x\x01\xff", {"y"}, false, ""},
-        {"n" + repeat(".x", 33), "n", xs(32, "x.x"), false, ""},
-        {"n" + repeat(".x", 32), "n", xs(32), false, ""},
-        {"n" + repeat(".x", 32) + "=v", "n", xs(32, "x=v"), false, ""},
-        {"n" + repeat(".x", 31) + "=v", "n", xs(31), true, "v"},
-        {"n" + repeat(".x", 31) + ".=v", "n", xs(32, "=v"), false, ""},
-    };
-    for (const expectation& e : table) checkParse(e);
+struct path_row {
+    const char* name;
+    expectation parse;
+};
 
-    std::vector<std::string> dots(32, "");
-    dots.back() = repeat(".", 8);
-    checkParse({repeat(".", 40), "", dots, false, ""});
-}
+class PathAndValue : public testing::TestWithParam<path_row> {};
+
+TEST_P(PathAndValue, AreSplitAtTheSeparators) { checkParse(GetParam().parse); }
+
+const path_row kPaths[] = {
+    {"name alone", {"a", "a", {}, false, ""}},
+    {"two parts", {"a.b.c", "a", {"b", "c"}, false, ""}},
+    {"empty name", {".a", "", {"a"}, false, ""}},
+    {"empty last part", {"a.", "a", {""}, false, ""}},
+    {"empty part between", {"a..b", "a", {"", "b"}, false, ""}},
+    {"value alone", {"=5", "", {}, true, "5"}},
+    {"empty value", {"a=", "a", {}, true, ""}},
+    {"value holding a dot", {"a.b=c.d", "a", {"b"}, true, "c.d"}},
+    {"value holding an equals sign", {"a=b=c", "a", {}, true, "b=c"}},
+    {"alarm action", {"alarm=ack", "alarm", {}, true, "ack"}},
+    {"control bytes", {"x\x01\xff.y", "x\x01\xff", {"y"}, false, ""}},
+    {"33 parts: the last holds the rest", {"n" + repeat(".x", 33), "n", xs(32, "x.x"), false, ""}},
+    {"32 parts", {"n" + repeat(".x", 32), "n", xs(32), false, ""}},
+    {"32 parts and a value: the last part holds it", {"n" + repeat(".x", 32) + "=v", "n", xs(32, "x=v"), false, ""}},
+    {"31 parts and a value", {"n" + repeat(".x", 31) + "=v", "n", xs(31), true, "v"}},
+    {"31 parts, an empty one and a value", {"n" + repeat(".x", 31) + ".=v", "n", xs(32, "=v"), false, ""}},
+    {"40 dots", {repeat(".", 40), "", [] {
+         std::vector<std::string> dots(32, "");
+         dots.back() = repeat(".", 8);
+         return dots;
+     }(), false, ""}},
+};
+INSTANTIATE_TEST_SUITE_P(ParsedCommand, PathAndValue, testing::ValuesIn(kPaths), test_rows::rowName<path_row>);
 
 const char* nameOf(separator_scan::width w) {
     switch (w) {
@@ -214,42 +225,49 @@ TEST(ParsedCommand, ManySeparatorsAsAReadingByteByByteFindsThem) {
 
 // A text shorter than the area is copied into the object itself, a longer one into a
 // heap block; both parse as parsed_command parses them.
-TEST(LocalParsedCommand, ShortTextsAreCopiedIntoTheObjectItself) {
-    const expectation table[] = {
-        {"a.b=c", "a", {"b"}, true, "c"},
-        readByByte(std::string(local_parsed_command::kArea - 1, 'p')),
-        readByByte("q" + repeat(".y", 100)),
-        readByByte("n" + repeat(".x", 200) + "=v"),
-    };
-    for (const expectation& e : table) {
-        SCOPED_TRACE("input: " + e.input);
-        const local_parsed_command command(e.input.c_str());
-        checkCommand(command, e);
-        const char* const object = reinterpret_cast<const char*>(&command);
-        const bool inside = command.buffer >= object && command.buffer < object + sizeof command;
-        EXPECT_EQ(inside, e.input.size() < local_parsed_command::kArea);
-        if (inside) {
-            EXPECT_LE(command.buffer + e.input.size() + 1, object + sizeof command);
-        }
+class LocalParsedCommand : public testing::TestWithParam<path_row> {};
+
+TEST_P(LocalParsedCommand, CopiesShortTextsIntoTheObjectItself) {
+    const expectation& e = GetParam().parse;
+    const local_parsed_command command(e.input.c_str());
+    checkCommand(command, e);
+    const char* const object = reinterpret_cast<const char*>(&command);
+    const bool inside = command.buffer >= object && command.buffer < object + sizeof command;
+    EXPECT_EQ(inside, e.input.size() < local_parsed_command::kArea);
+    if (inside) {
+        EXPECT_LE(command.buffer + e.input.size() + 1, object + sizeof command);
     }
-    const std::string exactlyTheArea(local_parsed_command::kArea, 'p');
-    const local_parsed_command full(exactlyTheArea.c_str());
-    const char* const object = reinterpret_cast<const char*>(&full);
-    EXPECT_FALSE(full.buffer >= object && full.buffer < object + sizeof full) << "a text and NUL past the area";
-    EXPECT_STREQ(full.name, exactlyTheArea.c_str());
 }
 
-TEST(ParsedCommand, NullAndEmptyInputsAllocateNothing) {
-    for (const char* input : {static_cast<const char*>(nullptr), ""}) {
-        const parsed_command command(input);
-        EXPECT_EQ(command.name, parsed_command::emptyText);
-        EXPECT_EQ(command.value, parsed_command::emptyText);
-        EXPECT_EQ(command.partCount, 0);
-        EXPECT_FALSE(command.hasValue);
-        EXPECT_EQ(command.buffer, nullptr);
-        for (const char* part : command.parts) EXPECT_EQ(part, parsed_command::emptyText);
-    }
+const path_row kLocalPaths[] = {
+    {"short", {"a.b=c", "a", {"b"}, true, "c"}},
+    {"the area less its nul", readByByte(std::string(local_parsed_command::kArea - 1, 'p'))},
+    {"the area and its nul", readByByte(std::string(local_parsed_command::kArea, 'p'))},
+    {"many parts", readByByte("q" + repeat(".y", 100))},
+    {"many parts and a value", readByByte("n" + repeat(".x", 200) + "=v")},
+};
+INSTANTIATE_TEST_SUITE_P(ParsedCommand, LocalParsedCommand, testing::ValuesIn(kLocalPaths),
+                         test_rows::rowName<path_row>);
+
+struct no_text_row {
+    const char* name;
+    const char* input;
+};
+
+class NoText : public testing::TestWithParam<no_text_row> {};
+
+TEST_P(NoText, ParsesAsEmptyWithoutAnAllocation) {
+    const parsed_command command(GetParam().input);
+    EXPECT_EQ(command.name, parsed_command::emptyText);
+    EXPECT_EQ(command.value, parsed_command::emptyText);
+    EXPECT_EQ(command.partCount, 0);
+    EXPECT_FALSE(command.hasValue);
+    EXPECT_EQ(command.buffer, nullptr);
+    for (const char* part : command.parts) EXPECT_EQ(part, parsed_command::emptyText);
 }
+
+const no_text_row kNoTexts[] = {{"null", nullptr}, {"empty", ""}};
+INSTANTIATE_TEST_SUITE_P(ParsedCommand, NoText, testing::ValuesIn(kNoTexts), test_rows::rowName<no_text_row>);
 
 TEST(ParsedCommand, SeparatorsBecomeNulInItsOwnCopy) {
     const char input[] = "a.b=c";
