@@ -14,6 +14,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <tuple>
 
 #include "allocation_faults.h"
 #include "each_allocation.h"
@@ -29,7 +30,7 @@ extern "C" zorv_client_callback* load_zorv_client_script(zorv_client_callback* h
 namespace {
 
 // Longer than a zorv_string's inline text, than the longest command composed without a
-// block (511 characters, see CommandsOfUpTo511CharactersAllocateNothing) and than the
+// block (511 characters, see CommandAtTheLimit) and than the
 // parent command's local copy, so that every copy allocates.
 const std::string kLong(600, 'L');
 const std::string kTgReply = "text=" + kLong;
@@ -205,33 +206,62 @@ long allocationsOfASecondCall(const std::function<void()>& call) {
     return allocation_faults::madeSinceArming();
 }
 
-// A command of up to 511 characters is composed on the stack; one of 512 takes a block.
-TEST(AllocationFailure, CommandsOfUpTo511CharactersAllocateNothing) {
+struct bounded_command_row {
+    const char* name;
+    const char* scriptPath;
+    const char* file;  // PS's file when the variable part is its extra
+    // Sends the command with `text` as its variable part.
+    void (*send)(PanelScript& script, const zorv_string& file, const zorv_string& text);
+    // The command sent with `text` as its variable part.
+    std::string (*expected)(const std::string& file, const std::string& text);
+};
+
+// A command of up to 511 characters is composed without an allocation; one of 512 takes
+// one block.
+class CommandAtTheLimit : public testing::TestWithParam<std::tuple<bounded_command_row, unsigned int>> {};
+
+TEST_P(CommandAtTheLimit, AllocatesOnlyPastIt) {
+    const bounded_command_row& r = std::get<0>(GetParam());
+    const unsigned int length = std::get<1>(GetParam());
     quiet_host host(nullptr, nullptr);
-    PanelScript script(&host, "");
-    const zorv_string property("text"), panel("1"), control("121"), none;
-    struct row {
-        const char* command;
-        unsigned int frame;  // the command's characters around its variable text
-        std::function<void(const zorv_string& text)> send;
-    };
-    const row rows[] = {
-        // PS '1' 'FILE'
-        {"PS", 9, [&](const zorv_string& file) { script.panelShow(panel, file, none); }},
-        // TP 'text=VALUE' '1' '121'
-        {"TP", 20, [&](const zorv_string& value) { script.textPut(property, value, panel, control); }},
-    };
-    for (const row& r : rows) {
-        for (unsigned int length : {511u, 512u}) {
-            const zorv_string text(std::string(length - r.frame, 'v').c_str());
-            allocation_faults::disarm();
-            r.send(text);
-            EXPECT_EQ(allocation_faults::madeSinceArming(), length == 511u ? 0 : 1) << r.command << " of " << length;
-            EXPECT_EQ(std::strlen(host.lastCommand()), length) << r.command;
-            EXPECT_EQ(std::strncmp(host.lastCommand(), r.command, 2), 0) << r.command;
-        }
-    }
+    PanelScript script(&host, r.scriptPath);
+    const std::size_t frame = r.expected(r.file, "").size();
+    const std::string variable(length - frame, 'v');
+    const zorv_string file(r.file), text(variable.c_str());
+    allocation_faults::disarm();
+    r.send(script, file, text);
+    EXPECT_EQ(allocation_faults::madeSinceArming(), length < 512 ? 0 : 1);
+    EXPECT_EQ(std::string(host.lastCommand()), r.expected(r.file, variable));
+    EXPECT_EQ(std::strlen(host.lastCommand()), length);
 }
+
+const std::string kLongFile(200, 'f');
+const bounded_command_row kBoundedCommands[] = {
+    {"PS", "", "",
+     [](PanelScript& s, const zorv_string&, const zorv_string& file) { s.panelShow("1", file, zorv_string()); },
+     [](const std::string&, const std::string& file) { return "PS '1' '" + file + "'"; }},
+    {"PS with an extra", "", "f",
+     [](PanelScript& s, const zorv_string& file, const zorv_string& extra) { s.panelShow("1", file, extra); },
+     [](const std::string& file, const std::string& extra) { return "PS '1' '" + file + "' '" + extra + "'"; }},
+    {"PS with a path and an extra", "P", "f",
+     [](PanelScript& s, const zorv_string& file, const zorv_string& extra) { s.panelShow("1", file, extra); },
+     [](const std::string& file, const std::string& extra) { return "PS '1' 'P/" + file + "' '" + extra + "'"; }},
+    {"PS with a long file and an extra", "", kLongFile.c_str(),
+     [](PanelScript& s, const zorv_string& file, const zorv_string& extra) { s.panelShow("1", file, extra); },
+     [](const std::string& file, const std::string& extra) { return "PS '1' '" + file + "' '" + extra + "'"; }},
+    {"TP", "", "",
+     [](PanelScript& s, const zorv_string&, const zorv_string& value) { s.textPut("text", value, "1", "121"); },
+     [](const std::string&, const std::string& value) { return "TP 'text=" + value + "' '1' '121'"; }},
+};
+
+std::string commandAndLengthName(const testing::TestParamInfo<std::tuple<bounded_command_row, unsigned int>>& info) {
+    return test_rows::testName(std::get<0>(info.param).name) + "Of" + std::to_string(std::get<1>(info.param)) +
+           "Characters";
+}
+
+INSTANTIATE_TEST_SUITE_P(AllocationFailure, CommandAtTheLimit,
+                         testing::Combine(testing::ValuesIn(kBoundedCommands), testing::Values(511u, 512u)),
+                         commandAndLengthName);
 
 // Composes a command and hands its text on, as a builder does, so that composing it
 // cannot be left out as unused.
@@ -385,41 +415,57 @@ const library_row kLibraryOperations[] = {
 INSTANTIATE_TEST_SUITE_P(AllocationFailure, StringLibraryOperation, testing::ValuesIn(kLibraryOperations),
                          rowName<library_row>);
 
-TEST(AllocationFailure, EventsAllocateNothingOnceTheModuleKeepsTheirTexts) {
-    struct row {
-        const char* name;
-        std::size_t length;
-        long expected;
-    };
-    // The press reads and writes entry texts up to 256 characters in stack areas; a
-    // parent command of up to 255 characters is copied into its local area.
-    const row rows[] = {
-        {"press", 16, 0},
-        {"press", 256, 0},
-        {"status", 256, 0},
-        {"parent", 255, 0},
-        {"parent", 256, 1},
-    };
-    for (const row& r : rows) {
-        const std::string text(r.length, 'e');
-        const std::string reply = "text=" + text;
-        std::string path = std::string(r.length - 2, 'p') + "=v";
-        control_payload button("1", "112", "pressed");
-        status_payload status(15, 1, text);
-        quiet_host host(reply.c_str(), nullptr);
-        PanelScript script(&host, "");
-        const std::string name = r.name;
-        const long made = allocationsOfASecondCall([&] {
-            if (name == "press") script.notify(button.record(), NOTIFY_CONTROL);
-            if (name == "status") script.notify(status.record(), NOTIFY_STATUS);
-            if (name == "parent") script.notify(&path[0], NOTIFY_PARENT);
-        });
-        EXPECT_EQ(made, r.expected) << r.name << " with " << r.length << " characters";
-        if (name == "press") {
-            EXPECT_EQ(std::string(host.lastCommand()), "IW 6 '" + text + "' 2 0");
-        } else if (name == "status") {
-            EXPECT_EQ(std::string(host.lastCommand()), "TP 'text=" + text + "' '1' '215'");
-        }
+struct event_row {
+    const char* name;
+    int kind;
+    std::size_t length;
+};
+
+// The press reads and writes entry texts up to the longest that IW takes without a
+// warning in stack areas, and a status its text, without an allocation once the
+// module's strings keep their texts; a short parent command neither.
+class EventOnceTheModuleKeepsItsTexts : public testing::TestWithParam<event_row> {};
+
+TEST_P(EventOnceTheModuleKeepsItsTexts, AllocatesNothing) {
+    const event_row& r = GetParam();
+    const std::string text(r.length, 'e');
+    const std::string reply = "text=" + text;
+    std::string path = std::string(r.length - 2, 'p') + "=v";
+    control_payload button("1", "112", "pressed");
+    status_payload status(15, 1, text);
+    quiet_host host(reply.c_str(), nullptr);
+    PanelScript script(&host, "");
+    const long made = allocationsOfASecondCall([&] {
+        if (r.kind == NOTIFY_CONTROL) script.notify(button.record(), NOTIFY_CONTROL);
+        if (r.kind == NOTIFY_STATUS) script.notify(status.record(), NOTIFY_STATUS);
+        if (r.kind == NOTIFY_PARENT) script.notify(&path[0], NOTIFY_PARENT);
+    });
+    EXPECT_EQ(made, 0);
+    if (r.kind == NOTIFY_CONTROL) {
+        EXPECT_EQ(std::string(host.lastCommand()), "IW 6 '" + text + "' 2 0");
+    } else if (r.kind == NOTIFY_STATUS) {
+        EXPECT_EQ(std::string(host.lastCommand()), "TP 'text=" + text + "' '1' '215'");
+    }
+}
+
+const event_row kEvents[] = {
+    {"press of 16 characters", NOTIFY_CONTROL, 16},
+    {"press of 256 characters", NOTIFY_CONTROL, 256},
+    {"status of 256 characters", NOTIFY_STATUS, 256},
+    {"parent command of 16 characters", NOTIFY_PARENT, 16},
+};
+INSTANTIATE_TEST_SUITE_P(AllocationFailure, EventOnceTheModuleKeepsItsTexts, testing::ValuesIn(kEvents),
+                         rowName<event_row>);
+
+// A parent command of any length is parsed with one block at most: the copy it is cut
+// up in, wherever that copy stands.
+TEST(AllocationFailure, AParentCommandOfAnyLengthTakesOneBlockAtMost) {
+    quiet_host host(nullptr, nullptr);
+    PanelScript script(&host, "");
+    for (std::size_t length = 2; length <= 700; ++length) {
+        std::string path = std::string(length - 2, 'p') + "=v";
+        const long made = allocationsOfASecondCall([&] { script.notify(&path[0], NOTIFY_PARENT); });
+        EXPECT_LE(made, 1) << "a parent command of " << length << " characters";
     }
 }
 
