@@ -9,34 +9,43 @@
 #include "zorv_debug_capture.h"
 #include "host_payloads.h"
 #include "recording_host.h"
+#include "test_rows.h"
 
 namespace {
+
+using test_rows::operator<<;
 
 using strings = std::vector<std::string>;
 const strings kStartUp{"PS '1' 'p1.zorv_ui'", "RR 15 1 12", "RP 15 1 12", "IR 6 1 3", "IP 6 1 3"};
 
-TEST(PanelScriptStartUp, SendsFiveCommandsInOrder) {
-    struct row {
-        const char* path;
-        std::optional<std::string> psReply;
-        const char* ps;
-    };
-    const row rows[] = {
-        {"", std::nullopt, "PS '1' 'p1.zorv_ui'"},
-        {"", std::string("ok"), "PS '1' 'p1.zorv_ui'"},
-        {"PATH", std::string("ok"), "PS '1' 'PATH/p1.zorv_ui'"},
-        {"C:\\panels\\", std::nullopt, "PS '1' 'C:\\panels\\/p1.zorv_ui'"},
-    };
-    for (const row& r : rows) {
-        recording_host host;
-        host.answer("PS", r.psReply, false);
-        PanelScript script(&host, r.path);
-        strings expected = kStartUp;
-        expected[0] = r.ps;
-        EXPECT_EQ(host.commands(), expected);
-        EXPECT_EQ(host.foreignReleases(), 0);
-    }
+struct start_up_row {
+    const char* name;
+    const char* path;
+    std::optional<std::string> psReply;
+    const char* ps;
+};
+
+class PanelScriptStartUp : public testing::TestWithParam<start_up_row> {};
+
+TEST_P(PanelScriptStartUp, SendsFiveCommandsInOrder) {
+    const start_up_row& r = GetParam();
+    recording_host host;
+    host.answer("PS", r.psReply, false);
+    PanelScript script(&host, r.path);
+    strings expected = kStartUp;
+    expected[0] = r.ps;
+    EXPECT_EQ(host.commands(), expected);
+    EXPECT_EQ(host.foreignReleases(), 0);
 }
+
+const start_up_row kStartUps[] = {
+    {"no path, no PS reply", "", std::nullopt, "PS '1' 'p1.zorv_ui'"},
+    {"no path", "", std::string("ok"), "PS '1' 'p1.zorv_ui'"},
+    {"a path", "PATH", std::string("ok"), "PS '1' 'PATH/p1.zorv_ui'"},
+    {"a Windows folder", "C:\\panels\\", std::nullopt, "PS '1' 'C:\\panels\\/p1.zorv_ui'"},
+};
+INSTANTIATE_TEST_SUITE_P(PanelScript, PanelScriptStartUp, testing::ValuesIn(kStartUps),
+                         test_rows::rowName<start_up_row>);
 
 class PanelScriptEvents : public ::testing::Test {
 protected:
@@ -55,89 +64,111 @@ protected:
     PanelScript script{&host, ""};
 };
 
-TEST_F(PanelScriptEvents, ButtonsCopyTheEntryTextToDeviceSix) {
-    struct row {
-        const char* panel;
-        const char* control;
-        std::optional<std::string> reply;
-        strings expected;
-        size_t messages;
-    };
-    const row rows[] = {
-        {"1", "111", "text=X", {"TG '1' '121' 'text'", "IW 6 'X' 1 0"}, 0},
-        {"1", "112", "text=ABC", {"TG '1' '121' 'text'", "IW 6 'ABC' 2 0"}, 0},
-        {"1", "113", "text=X", {"TG '1' '121' 'text'", "IW 6 'X' 3 0"}, 0},
-        {"1", "111", "colour=red", {"TG '1' '121' 'text'", "IW 6 '' 1 0"}, 1},
-        {"1", "112", std::nullopt, {"TG '1' '121' 'text'", "IW 6 '' 2 0"}, 0},
-        {"1", "113", "text=it's %1", {"TG '1' '121' 'text'", "IW 6 'it's %1' 3 0"}, 0},
-        {"2", "111", "text=X", {}, 0},
-        {"01", "111", "text=X", {}, 0},
-        {"1", "110", "text=X", {}, 0},
-        {"1", "114", "text=X", {}, 0},
-        {"1", "11/", "text=X", {}, 0},
-        {"1", "11!", "text=X", {}, 0},
-        {"1", "121", "text=X", {}, 0},
-        {"1", "111x", "text=X", {}, 0},
-        {"1", "+112", "text=X", {"TG '1' '121' 'text'", "IW 6 'X' 2 0"}, 0},
-        {"1", "00113", "text=X", {"TG '1' '121' 'text'", "IW 6 'X' 3 0"}, 0},
-        {"1", "+0111", "text=X", {"TG '1' '121' 'text'", "IW 6 'X' 1 0"}, 0},
-        {"1", "-111", "text=X", {}, 0},
-        {"1", "++111", "text=X", {}, 0},
-        {"1", " 111", "text=X", {}, 0},
-        {"1", "1111", "text=X", {}, 0},
-        {"1", "+", "text=X", {}, 0},
-        {"1", "", "text=X", {}, 0},
-    };
-    for (const row& r : rows) {
-        SCOPED_TRACE(std::string("panel ") + r.panel + ", control " + r.control);
-        host.clear();
-        host.answer("TG", r.reply);
-        zorv_debug_capture capture;
-        press(r.panel, r.control);
-        EXPECT_EQ(host.commands(), r.expected);
-        EXPECT_EQ(capture.messages().size(), r.messages);
-        EXPECT_EQ(host.outstanding(), 0u);
-    }
+struct button_row {
+    const char* name;
+    const char* panel;
+    const char* control;
+    std::optional<std::string> reply;
+    strings expected;
+    size_t messages;
+};
+
+class Button : public PanelScriptEvents, public testing::WithParamInterface<button_row> {};
+
+// The three buttons of panel 1 copy the entry text to device 6, at their own index; a
+// control is one of them when its number is, behind a '+' and leading zeros.
+TEST_P(Button, CopiesTheEntryTextToDeviceSix) {
+    const button_row& r = GetParam();
+    host.answer("TG", r.reply);
+    zorv_debug_capture capture;
+    press(r.panel, r.control);
+    EXPECT_EQ(host.commands(), r.expected);
+    EXPECT_EQ(capture.messages().size(), r.messages);
+    EXPECT_EQ(host.outstanding(), 0u);
 }
 
-TEST_F(PanelScriptEvents, DeviceFifteenTextsAppearInTheLabels) {
-    struct row {
-        int device;
-        int index;
-        const char* text;
-        strings expected;
-        const char* statusAfter;
-    };
+const button_row kButtons[] = {
+    {"111", "1", "111", "text=X", {"TG '1' '121' 'text'", "IW 6 'X' 1 0"}, 0},
+    {"112", "1", "112", "text=ABC", {"TG '1' '121' 'text'", "IW 6 'ABC' 2 0"}, 0},
+    {"113", "1", "113", "text=X", {"TG '1' '121' 'text'", "IW 6 'X' 3 0"}, 0},
+    {"another property answered", "1", "111", "colour=red", {"TG '1' '121' 'text'", "IW 6 '' 1 0"}, 1},
+    {"no reply", "1", "112", std::nullopt, {"TG '1' '121' 'text'", "IW 6 '' 2 0"}, 0},
+    {"text with an apostrophe and a marker", "1", "113", "text=it's %1",
+     {"TG '1' '121' 'text'", "IW 6 'it's %1' 3 0"}, 0},
+    {"panel 2", "2", "111", "text=X", {}, 0},
+    {"panel 01", "01", "111", "text=X", {}, 0},
+    {"110", "1", "110", "text=X", {}, 0},
+    {"114", "1", "114", "text=X", {}, 0},
+    {"slash after 11", "1", "11/", "text=X", {}, 0},
+    {"exclamation mark after 11", "1", "11!", "text=X", {}, 0},
+    {"the entry itself", "1", "121", "text=X", {}, 0},
+    {"111 and a letter", "1", "111x", "text=X", {}, 0},
+    {"plus 112", "1", "+112", "text=X", {"TG '1' '121' 'text'", "IW 6 'X' 2 0"}, 0},
+    {"leading zeros 113", "1", "00113", "text=X", {"TG '1' '121' 'text'", "IW 6 'X' 3 0"}, 0},
+    {"plus and a zero 111", "1", "+0111", "text=X", {"TG '1' '121' 'text'", "IW 6 'X' 1 0"}, 0},
+    {"minus 111", "1", "-111", "text=X", {}, 0},
+    {"two plus signs", "1", "++111", "text=X", {}, 0},
+    {"leading space", "1", " 111", "text=X", {}, 0},
+    {"1111", "1", "1111", "text=X", {}, 0},
+    {"plus alone", "1", "+", "text=X", {}, 0},
+    {"empty", "1", "", "text=X", {}, 0},
+};
+INSTANTIATE_TEST_SUITE_P(PanelScript, Button, testing::ValuesIn(kButtons), test_rows::rowName<button_row>);
+
+struct label_row {
+    const char* name;
+    int device;
+    int index;
+    const char* text;
+    strings expected;
+    const char* statusAfter;
+};
+
+// Device 15's texts at indices 1 and 2 appear in the labels 215 and 216; every text of
+// device 15 is kept as the status text, and another device's changes nothing.
+class DeviceFifteenText : public PanelScriptEvents, public testing::WithParamInterface<label_row> {};
+
+TEST_P(DeviceFifteenText, AppearsInItsLabel) {
+    const label_row& r = GetParam();
     statusText = "before";
-    const row rows[] = {
-        {15, 1, "X", {"TP 'text=X' '1' '215'"}, "X"},
-        {15, 2, "ABC", {"TP 'text=ABC' '1' '216'"}, "ABC"},
-        {15, 3, "three", {}, "three"},
-        {6, 1, "other device", {}, "three"},
-        {15, 0, "zero", {}, "zero"},
-        {15, 2, "", {"TP 'text=' '1' '216'"}, ""},
-        {15, 1, "a'b=%1", {"TP 'text=a'b=%1' '1' '215'"}, "a'b=%1"},
-        {-15, 1, "negative device", {}, "a'b=%1"},
-    };
-    for (const row& r : rows) {
-        SCOPED_TRACE("device " + std::to_string(r.device) + ", index " + std::to_string(r.index));
-        host.clear();
-        status_payload event(r.device, r.index, r.text);
-        status_notify view(event.record());
-        EXPECT_EQ(script.onStatusEvent(view), 0);
-        EXPECT_EQ(host.commands(), r.expected);
-        EXPECT_STREQ(static_cast<const char*>(statusText), r.statusAfter);
-    }
+    status_payload event(r.device, r.index, r.text);
+    status_notify view(event.record());
+    EXPECT_EQ(script.onStatusEvent(view), 0);
+    EXPECT_EQ(host.commands(), r.expected);
+    EXPECT_STREQ(static_cast<const char*>(statusText), r.statusAfter);
 }
 
-TEST_F(PanelScriptEvents, ParentCommandsGetNoReply) {
-    for (const char* path : {"a.b=c", "", "anything"}) {
-        std::string text = path;
-        EXPECT_EQ(script.notify(text.data(), NOTIFY_PARENT), nullptr);
-    }
-    EXPECT_EQ(script.notify(nullptr, NOTIFY_PARENT), nullptr);
+const label_row kLabels[] = {
+    {"index 1", 15, 1, "X", {"TP 'text=X' '1' '215'"}, "X"},
+    {"index 2", 15, 2, "ABC", {"TP 'text=ABC' '1' '216'"}, "ABC"},
+    {"index 3", 15, 3, "three", {}, "three"},
+    {"another device", 6, 1, "other device", {}, "before"},
+    {"index 0", 15, 0, "zero", {}, "zero"},
+    {"empty text", 15, 2, "", {"TP 'text=' '1' '216'"}, ""},
+    {"text with an apostrophe, an equals sign and a marker", 15, 1, "a'b=%1", {"TP 'text=a'b=%1' '1' '215'"},
+     "a'b=%1"},
+    {"negative device", -15, 1, "negative device", {}, "before"},
+};
+INSTANTIATE_TEST_SUITE_P(PanelScript, DeviceFifteenText, testing::ValuesIn(kLabels), test_rows::rowName<label_row>);
+
+struct parent_row {
+    const char* name;
+    std::optional<std::string> path;
+};
+
+class ParentCommand : public PanelScriptEvents, public testing::WithParamInterface<parent_row> {};
+
+TEST_P(ParentCommand, GetsNoReply) {
+    std::string text = GetParam().path.value_or("");
+    EXPECT_EQ(script.notify(GetParam().path ? text.data() : nullptr, NOTIFY_PARENT), nullptr);
     EXPECT_TRUE(host.commands().empty());
 }
+
+const parent_row kParentCommands[] = {
+    {"a value", "a.b=c"}, {"empty", ""}, {"a name", "anything"}, {"null", std::nullopt},
+};
+INSTANTIATE_TEST_SUITE_P(PanelScript, ParentCommand, testing::ValuesIn(kParentCommands),
+                         test_rows::rowName<parent_row>);
 
 TEST_F(PanelScriptEvents, OtherKindsSendNothingAndChangeNothing) {
     statusText = "kept";
