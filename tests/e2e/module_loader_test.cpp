@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "test_rows.h"
 #include "zorv_module_loader.h"
 
 #if defined(_WIN32)
@@ -18,6 +19,8 @@
 #endif
 
 namespace {
+
+using test_rows::operator<<;
 
 bool isMapped(const char* name) {
 #if defined(_WIN32)
@@ -85,46 +88,60 @@ protected:
 #endif
     }
 
-    const std::string name = std::string("zorv_loader_copy") + kModuleSuffix;
+    const std::string name = std::string("zorv_loader_copy") + kModuleSuffix;  // its copy's name
     fs::path original, root;
 };
 
-TEST_F(ModuleLoaderElsewhere, LoadsABareNameFromTheWorkingFolderAndAFolderPathAsGiven) {
-    struct row {
-        const char* how;
-        fs::path workingFolder;
-        std::string path;
-    };
-    std::vector<row> rows = {
-        {"bare name", root / "moved", name},
-        {"relative folder path", root, "moved/" + name},
-        {"absolute path", root, (root / "moved" / name).string()},
-    };
-#if defined(_WIN32)
-    rows.push_back({"relative folder path with a backslash", root, "moved\\" + name});
-#endif
-    for (const row& r : rows) {
-        fs::current_path(r.workingFolder);
-        {
-            zorv_module module(r.path);
-            EXPECT_TRUE(module.isLoaded()) << r.how << ": " << module.error();
-            EXPECT_NE(module.loadFunction(), nullptr) << r.how << ": " << module.error();
-            EXPECT_EQ(module.error(), "") << r.how;
-        }
-        fs::current_path(original);
+struct location_row {
+    const char* name;
+    bool fromTheRoot;  // the working folder: the root, or the module's own folder
+    std::string path;  // relative to that folder, or "" for the module's absolute path
+};
+
+class ModuleLocation : public ModuleLoaderElsewhere, public testing::WithParamInterface<location_row> {};
+
+// A bare name loads from the working folder, a path with a folder part as given.
+TEST_P(ModuleLocation, Loads) {
+    const location_row& r = GetParam();
+    fs::current_path(r.fromTheRoot ? root : root / "moved");
+    const std::string path = r.path.empty() ? (root / "moved" / name).string() : r.path;
+    {
+        zorv_module module(path);
+        EXPECT_TRUE(module.isLoaded()) << module.error();
+        EXPECT_NE(module.loadFunction(), nullptr) << module.error();
+        EXPECT_EQ(module.error(), "");
     }
+    fs::current_path(original);
 }
 
-// What the system says when it cannot load `path` the way the loader asks it to.
-std::string systemReason(const std::string& path) {
+const std::string kCopyName = std::string("zorv_loader_copy") + kModuleSuffix;
+const location_row kLocations[] = {
+    {"bare name", false, kCopyName},
+    {"relative folder path", true, "moved/" + kCopyName},
+    {"absolute path", true, ""},
 #if defined(_WIN32)
-    const DWORD code = ERROR_MOD_NOT_FOUND;
+    {"relative folder path with a backslash", true, "moved\\" + kCopyName},
+#endif
+};
+INSTANTIATE_TEST_SUITE_P(ModuleLoader, ModuleLocation, testing::ValuesIn(kLocations),
+                         test_rows::rowName<location_row>);
+
+#if defined(_WIN32)
+// The system's message for the error `code`, as the loader gives it: "TEXT (error N)".
+std::string windowsReason(DWORD code) {
     char text[512];
     DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
                                   sizeof text, nullptr);
     while (length > 0 && static_cast<unsigned char>(text[length - 1]) <= ' ') --length;
-    (void)path;
     return std::string(text, length) + " (error " + std::to_string(code) + ")";
+}
+#endif
+
+// What the system says when it cannot load `path` the way the loader asks it to.
+std::string systemReason(const std::string& path) {
+#if defined(_WIN32)
+    (void)path;
+    return windowsReason(ERROR_MOD_NOT_FOUND);
 #else
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     EXPECT_EQ(handle, nullptr) << path;
@@ -133,29 +150,119 @@ std::string systemReason(const std::string& path) {
 #endif
 }
 
-TEST_F(ModuleLoaderElsewhere, AFailedLoadGivesTheSystemsMessage) {
-    struct row {
-        std::string path;
-        std::string asTheSystemIsAsked;  // the bare name, as a path into the working folder
-    };
-    const std::string absent = (root / "no_such_module.bin").string();
-    const row rows[] = {
-        {"no_such_module.bin", "./no_such_module.bin"},
-        {"no_such_folder/no_such_module.bin", "no_such_folder/no_such_module.bin"},
-        {absent, absent},
-    };
-    for (const row& r : rows) {
-        const zorv_module module(r.path);
-        EXPECT_FALSE(module.isLoaded()) << r.path;
-        EXPECT_EQ(module.error(), "cannot load " + r.path + ": " + systemReason(r.asTheSystemIsAsked));
-    }
+// What the system says when the library at `path` (loaded) has no export `name`.
+std::string systemExportReason(const std::string& path, const char* name) {
+#if defined(_WIN32)
+    (void)path;
+    (void)name;
+    return windowsReason(ERROR_PROC_NOT_FOUND);
+#else
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    EXPECT_NE(handle, nullptr) << path;
+    if (!handle) return "";
+    dlerror();
+    EXPECT_EQ(dlsym(handle, name), nullptr) << name;
+    const char* reason = dlerror();
+    const std::string text = reason ? reason : "";
+    dlclose(handle);
+    return text;
+#endif
 }
 
-TEST(ModuleLoader, ALibraryWithoutTheExportSaysSo) {
+struct absent_row {
+    const char* name;
+    std::string path;                // "" for an absolute path in the test's folder
+    std::string asTheSystemIsAsked;  // the bare name, as a path into the working folder
+};
+
+class AbsentModule : public ModuleLoaderElsewhere, public testing::WithParamInterface<absent_row> {};
+
+TEST_P(AbsentModule, GivesTheSystemsMessage) {
+    const absent_row& r = GetParam();
+    const std::string absent = (root / "no_such_module.bin").string();
+    const std::string path = r.path.empty() ? absent : r.path;
+    const zorv_module module(path);
+    EXPECT_FALSE(module.isLoaded());
+    EXPECT_EQ(module.error(), "cannot load " + path + ": " +
+                                  systemReason(r.asTheSystemIsAsked.empty() ? absent : r.asTheSystemIsAsked));
+}
+
+const absent_row kAbsentModules[] = {
+    {"bare name", "no_such_module.bin", "./no_such_module.bin"},
+    {"in an absent folder", "no_such_folder/no_such_module.bin", "no_such_folder/no_such_module.bin"},
+    {"absolute path", "", ""},
+};
+INSTANTIATE_TEST_SUITE_P(ModuleLoader, AbsentModule, testing::ValuesIn(kAbsentModules),
+                         test_rows::rowName<absent_row>);
+
+// The whole message, the system's reason included; the library stays loaded and keeps
+// the message for a second lookup.
+TEST(ModuleLoader, ALibraryWithoutTheExportSaysSoWithTheSystemsReason) {
     zorv_module library(ZORV_STRING_LIBRARY);
     ASSERT_TRUE(library.isLoaded()) << library.error();
     EXPECT_EQ(library.loadFunction(), nullptr);
-    EXPECT_TRUE(startsWith(library.error(), "export load_zorv_client_script not found")) << library.error();
+#if defined(_WIN32)
+    const std::string asTheSystemIsAsked = ZORV_STRING_LIBRARY;
+#else
+    const std::string asTheSystemIsAsked = std::string("./") + ZORV_STRING_LIBRARY;
+#endif
+    const std::string expected = "export load_zorv_client_script not found: " +
+                                 systemExportReason(asTheSystemIsAsked, "load_zorv_client_script");
+    EXPECT_EQ(library.error(), expected);
+    EXPECT_TRUE(library.isLoaded());
+    EXPECT_EQ(library.loadFunction(), nullptr);
+    EXPECT_EQ(library.error(), expected);
 }
+
+// Whether the system still holds a module loaded from `path` (a full path).
+bool isMappedAt(const std::string& path) {
+#if defined(_WIN32)
+    return GetModuleHandleA(path.c_str()) != nullptr;
+#else
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (handle) dlclose(handle);
+    return handle != nullptr;
+#endif
+}
+
+// Unloads what a zorv_module left loaded at `path`, so that the folder can go.
+void unloadLeftOver(const std::string& path) {
+#if defined(_WIN32)
+    if (HMODULE module = GetModuleHandleA(path.c_str())) FreeLibrary(module);
+#else
+    if (void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD)) {
+        dlclose(handle);  // the reference just taken
+        dlclose(handle);  // the one the zorv_module kept
+    }
+#endif
+}
+
+struct release_row {
+    const char* name;
+    bool keepLoaded;
+};
+
+// A module is unloaded when its zorv_module goes, unless it was asked to stay loaded
+// (after a crash inside it): then the system still holds it.
+class ModuleRelease : public ModuleLoaderElsewhere, public testing::WithParamInterface<release_row> {};
+
+TEST_P(ModuleRelease, UnloadsUnlessKeptLoaded) {
+    const std::string path = (root / "moved" / name).string();
+    ASSERT_FALSE(isMappedAt(path));
+    {
+        zorv_module module(path);
+        ASSERT_TRUE(module.isLoaded()) << module.error();
+        EXPECT_NE(module.loadFunction(), nullptr) << module.error();
+        EXPECT_TRUE(isMappedAt(path));
+        if (GetParam().keepLoaded) module.keepLoaded();
+    }
+    EXPECT_EQ(isMappedAt(path), GetParam().keepLoaded);
+    unloadLeftOver(path);
+    EXPECT_FALSE(isMappedAt(path));
+}
+
+const release_row kReleases[] = {{"released", false}, {"kept loaded", true}};
+INSTANTIATE_TEST_SUITE_P(ModuleLoader, ModuleRelease, testing::ValuesIn(kReleases),
+                         test_rows::rowName<release_row>);
 
 }  // namespace
