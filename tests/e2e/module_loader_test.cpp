@@ -32,6 +32,17 @@ bool isMapped(const char* name) {
 #endif
 }
 
+// Whether the system still holds a module loaded from `path` (a full path).
+bool isMappedAt(const std::string& path) {
+#if defined(_WIN32)
+    return GetModuleHandleA(path.c_str()) != nullptr;
+#else
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (handle) dlclose(handle);
+    return handle != nullptr;
+#endif
+}
+
 bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
 TEST(ModuleLoader, LoadsABareNameFromTheWorkingFolderAndUnloadsIt) {
@@ -70,7 +81,9 @@ class ModuleLoaderElsewhere : public ::testing::Test {
 protected:
     void SetUp() override {
         original = fs::current_path();
-        root = fs::temp_directory_path() / ("zorv_loader_test_" + std::to_string(counter()));
+        static int tests = 0;
+        root = fs::temp_directory_path() /
+               ("zorv_loader_test_" + std::to_string(counter()) + "_" + std::to_string(++tests));
         fs::remove_all(root);
         fs::create_directories(root / "moved");
         fs::copy_file(original / ZORV_PANEL_MODULE, root / "moved" / name);
@@ -111,6 +124,7 @@ TEST_P(ModuleLocation, Loads) {
         EXPECT_NE(module.loadFunction(), nullptr) << module.error();
         EXPECT_EQ(module.error(), "");
     }
+    EXPECT_FALSE(isMappedAt((root / "moved" / name).string())) << "unloaded when the zorv_module goes";
     fs::current_path(original);
 }
 
@@ -212,17 +226,6 @@ TEST(ModuleLoader, ALibraryWithoutTheExportSaysSoWithTheSystemsReason) {
     EXPECT_TRUE(library.isLoaded());
     EXPECT_EQ(library.loadFunction(), nullptr);
     EXPECT_EQ(library.error(), expected);
-}
-
-// Whether the system still holds a module loaded from `path` (a full path).
-bool isMappedAt(const std::string& path) {
-#if defined(_WIN32)
-    return GetModuleHandleA(path.c_str()) != nullptr;
-#else
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (handle) dlclose(handle);
-    return handle != nullptr;
-#endif
 }
 
 // Unloads what a zorv_module left loaded at `path`, so that the folder can go.
