@@ -227,23 +227,33 @@ const longest_row kLongestRows[] = {
 INSTANTIATE_TEST_SUITE_P(StringAllocation, LongestText, testing::ValuesIn(kLongestRows),
                          test_rows::rowName<longest_row>);
 
+struct list_size_row {
+    const char* name;
+    unsigned int extra;  // pieces beyond as many as fit an unsigned int of bytes
+};
+
+class LongestList : public StringAllocation, public testing::WithParamInterface<list_size_row> {};
+
 // A list's elements take one block: as many as fit an unsigned int of bytes are
 // attempted, one more is refused before any request.
-TEST_F(StringAllocation, TheLongestListIsAttemptedAndLongerOnesAreNot) {
+TEST_P(LongestList, IsAttemptedAndLongerOnesAreNot) {
     const unsigned int most = UINT_MAX / sizeof(zorv_string);
-    for (unsigned int pieces : {most, most + 1}) {
-        const zorv_string text(std::string(pieces - 1, ',').c_str());
-        counting_allocator::total = 0;
-        counting_allocator::lastSize = 0;
-        counting_allocator::failAt = 1;
-        EXPECT_THROW(zorv_stringlist(text, ','), std::bad_alloc) << pieces << " pieces";
-        counting_allocator::failAt = 0;
-        EXPECT_EQ(counting_allocator::total, pieces == most ? 1 : 0) << pieces << " pieces";
-        if (pieces == most) {
-            EXPECT_EQ(counting_allocator::lastSize, std::size_t{most} * sizeof(zorv_string));
-        }
+    const unsigned int pieces = most + GetParam().extra;
+    const zorv_string text(std::string(pieces - 1, ',').c_str());
+    counting_allocator::total = 0;
+    counting_allocator::lastSize = 0;
+    counting_allocator::failAt = 1;
+    EXPECT_THROW(zorv_stringlist(text, ','), std::bad_alloc) << pieces << " pieces";
+    counting_allocator::failAt = 0;
+    EXPECT_EQ(counting_allocator::total, pieces == most ? 1 : 0) << pieces << " pieces";
+    if (pieces == most) {
+        EXPECT_EQ(counting_allocator::lastSize, std::size_t{most} * sizeof(zorv_string));
     }
 }
+
+const list_size_row kListSizes[] = {{"as many as fit", 0}, {"one more", 1}};
+INSTANTIATE_TEST_SUITE_P(StringAllocation, LongestList, testing::ValuesIn(kListSizes),
+                         test_rows::rowName<list_size_row>);
 
 struct ending_row {
     const char* name;

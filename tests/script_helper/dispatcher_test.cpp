@@ -29,15 +29,29 @@ TEST_F(Dispatcher, ConstructionKeepsHostAndPathAndSendsNothing) {
     EXPECT_TRUE(host.calls().empty());
 }
 
-TEST_F(Dispatcher, KindsOutsideTheRangeCallNothing) {
+struct number_row {
+    const char* name;
+    int value;
+};
+
+class KindOutsideTheRange : public testing::TestWithParam<number_row> {};
+
+TEST_P(KindOutsideTheRange, CallsNothing) {
+    recording_host host;
+    test_script script(&host, "");
     char payload[] = "x";
-    for (int kind : {int{NOTIFY_COMMAND}, 8, 9, -1, 100, INT_MIN, INT_MAX}) {
-        EXPECT_EQ(script.notify(payload, kind), nullptr) << kind;
-        EXPECT_EQ(script.notify(nullptr, kind), nullptr) << kind;
-    }
+    EXPECT_EQ(script.notify(payload, GetParam().value), nullptr);
+    EXPECT_EQ(script.notify(nullptr, GetParam().value), nullptr);
     EXPECT_TRUE(script.calls.empty());
     EXPECT_TRUE(host.calls().empty());
 }
+
+const number_row kKindsOutside[] = {
+    {"a command", NOTIFY_COMMAND}, {"8", 8},     {"9", 9}, {"minus 1", -1}, {"100", 100},
+    {"int min", INT_MIN},          {"int max", INT_MAX},
+};
+INSTANTIATE_TEST_SUITE_P(Dispatcher, KindOutsideTheRange, testing::ValuesIn(kKindsOutside),
+                         test_rows::rowName<number_row>);
 
 TEST_F(Dispatcher, StatusEventReachesItsHandlerAndReturnsNull) {
     status_payload event(15, 2, "ABC");
@@ -196,20 +210,33 @@ TEST_F(Dispatcher, ReleaseOfNullIsIgnored) {
     EXPECT_TRUE(script.calls.empty());
 }
 
-TEST_F(Dispatcher, PointerRecordAndIntegerPayloadsPassUnread) {
+TEST_F(Dispatcher, PointerAndRecordPayloadsPassUnread) {
     int marker = 0;
     EXPECT_EQ(script.notify(&marker, NOTIFY_POINTER), nullptr);
     EXPECT_EQ(script.lastPointer, &marker);
     void* unreadable = reinterpret_cast<void*>(std::uintptr_t{0x10});
     EXPECT_EQ(script.notify(unreadable, NOTIFY_RECORD), nullptr);
     EXPECT_EQ(script.lastRecord, unreadable);
-    for (int value : {42, 0, -1, INT_MIN, INT_MAX}) {
-        EXPECT_EQ(script.notify(reinterpret_cast<void*>(static_cast<std::intptr_t>(value)), NOTIFY_INTEGER), nullptr);
-        EXPECT_EQ(script.calls.back().handler, "integer");
-        EXPECT_EQ(script.calls.back().detail, std::to_string(value));
-    }
     EXPECT_TRUE(host.calls().empty());
 }
+
+class IntegerPayload : public testing::TestWithParam<number_row> {};
+
+TEST_P(IntegerPayload, IsTheHandlersValue) {
+    recording_host host;
+    test_script script(&host, "");
+    const int value = GetParam().value;
+    EXPECT_EQ(script.notify(reinterpret_cast<void*>(static_cast<std::intptr_t>(value)), NOTIFY_INTEGER), nullptr);
+    ASSERT_EQ(script.calls.size(), 1u);
+    EXPECT_EQ(script.calls[0].handler, "integer");
+    EXPECT_EQ(script.calls[0].detail, std::to_string(value));
+    EXPECT_TRUE(host.calls().empty());
+}
+
+const number_row kIntegers[] = {
+    {"42", 42}, {"0", 0}, {"minus 1", -1}, {"int min", INT_MIN}, {"int max", INT_MAX},
+};
+INSTANTIATE_TEST_SUITE_P(Dispatcher, IntegerPayload, testing::ValuesIn(kIntegers), test_rows::rowName<number_row>);
 
 TEST_F(Dispatcher, CommandsReceivedByTheScriptAreIgnored) {
     char command[] = "RR 15 1 12";

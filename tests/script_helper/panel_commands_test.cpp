@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "zorv_debug_capture.h"
@@ -99,29 +100,31 @@ struct text_get_row {
 
 // textGet, composed at the call and prepared once, takes the reply's value when the
 // reply names the property, and otherwise writes the mismatch line and gives nothing.
-class TextGetReply : public testing::TestWithParam<text_get_row> {};
+class TextGetReply : public testing::TestWithParam<std::tuple<text_get_row, bool>> {};
 
 TEST_P(TextGetReply, IsCheckedForTheReturnedName) {
-    const text_get_row& r = GetParam();
-    for (const bool prepared : {false, true}) {
-        SCOPED_TRACE(prepared ? "prepared command" : "composed at the call");
-        recording_host host;
-        host.answer("TG", r.reply);
-        test_script script(&host, "");
-        zorv_debug_capture capture;
-        zorv_string out("stale");
-        if (prepared) {
-            const text_get_command command(r.property, "1", "121");
-            script.textGet(command, out);
-        } else {
-            script.textGet(r.property, "1", "121", out);
-        }
-        EXPECT_STREQ(static_cast<const char*>(out), r.out);
-        EXPECT_EQ(capture.messages(), r.messages);
-        EXPECT_EQ(host.outstanding(), 0u);
-        EXPECT_EQ(host.buffersBack(), r.reply ? 1 : 0);
-        EXPECT_EQ(host.foreignReleases(), 0);
+    const text_get_row& r = std::get<0>(GetParam());
+    const bool prepared = std::get<1>(GetParam());
+    recording_host host;
+    host.answer("TG", r.reply);
+    test_script script(&host, "");
+    zorv_debug_capture capture;
+    zorv_string out("stale");
+    if (prepared) {
+        const text_get_command command(r.property, "1", "121");
+        script.textGet(command, out);
+    } else {
+        script.textGet(r.property, "1", "121", out);
     }
+    EXPECT_STREQ(static_cast<const char*>(out), r.out);
+    EXPECT_EQ(capture.messages(), r.messages);
+    EXPECT_EQ(host.outstanding(), 0u);
+    EXPECT_EQ(host.buffersBack(), r.reply ? 1 : 0);
+    EXPECT_EQ(host.foreignReleases(), 0);
+}
+
+std::string replyAndCommandName(const testing::TestParamInfo<std::tuple<text_get_row, bool>>& info) {
+    return test_rows::testName(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "Prepared" : "ComposedAtTheCall");
 }
 
 const text_get_row kTextGetReplies[] = {
@@ -164,8 +167,8 @@ const text_get_row kTextGetReplies[] = {
      {"textGet: value returned \"121=x\" was not the value requested \"text\" "
       "(value returned was \"121=x\" from control \"1\", on panel \"\")"}},
 };
-INSTANTIATE_TEST_SUITE_P(PanelCommands, TextGetReply, testing::ValuesIn(kTextGetReplies),
-                         test_rows::rowName<text_get_row>);
+INSTANTIATE_TEST_SUITE_P(PanelCommands, TextGetReply,
+                         testing::Combine(testing::ValuesIn(kTextGetReplies), testing::Bool()), replyAndCommandName);
 
 TEST(PanelCommands, TheMismatchMessageComesAfterTheReplyIsBack) {
     recording_host host;
