@@ -124,7 +124,8 @@ TEST_P(TextGetReply, IsCheckedForTheReturnedName) {
 }
 
 std::string replyAndCommandName(const testing::TestParamInfo<std::tuple<text_get_row, bool>>& info) {
-    return test_rows::testName(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "Prepared" : "ComposedAtTheCall");
+    const bool prepared = std::get<1>(info.param);
+    return test_rows::testName(std::get<0>(info.param).name) + (prepared ? "_Prepared" : "_ComposedAtTheCall");
 }
 
 const text_get_row kTextGetReplies[] = {
@@ -156,7 +157,7 @@ const text_get_row kTextGetReplies[] = {
     {"property a= against a==c", "a=", "a==c", "",
      {"textGet: value returned \"a\" was not the value requested \"a=\" "
       "(value returned was \"a==c\" from control \"121\", on panel \"1\")"}},
-    {"property a=b against a=b", "a=b", "a=b", "",
+    {"property a=b against the same text", "a=b", "a=b", "",
      {"textGet: value returned \"a\" was not the value requested \"a=b\" "
       "(value returned was \"a=b\" from control \"121\", on panel \"1\")"}},
     {"all takes the whole reply", "all", "text=abc", "text=abc", {}},
