@@ -5,7 +5,6 @@
 // default output here: a capture would allocate inside the calls it watches.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -18,6 +17,7 @@
 
 #include "allocation_faults.h"
 #include "each_allocation.h"
+#include "named_rows.h"
 #include "command_text.h"
 #include "host_payloads.h"
 #include "panel_script.h"
@@ -72,26 +72,6 @@ long injectEachAllocation(const std::string& name, const operation& op, bool ala
         EXPECT_STREQ(host->lastCommand(), "AS") << name << ", allocation " << n;
     };
     return failEachAllocationInTurn(name, rounds);
-}
-
-// A row's name as a test's name: letters and digits only.
-std::string testName(const char* name) {
-    std::string out;
-    bool upper = true;
-    for (const char* c = name; *c; ++c) {
-        if (std::isalnum(static_cast<unsigned char>(*c))) {
-            out += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*c))) : *c;
-            upper = false;
-        } else {
-            upper = true;
-        }
-    }
-    return out;
-}
-
-template <typename Row>
-std::string rowName(const testing::TestParamInfo<Row>& info) {
-    return testName(info.param.name);
 }
 
 // The parse makes one block: failing it reaches the caller, and the second run completes.
