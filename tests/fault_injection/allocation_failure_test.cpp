@@ -17,7 +17,7 @@
 
 #include "allocation_faults.h"
 #include "each_allocation.h"
-#include "named_rows.h"
+#include "test_rows.h"
 #include "command_text.h"
 #include "host_payloads.h"
 #include "panel_script.h"
@@ -27,6 +27,9 @@
 extern "C" zorv_client_callback* load_zorv_client_script(zorv_client_callback* host, const char* path);
 
 namespace {
+
+using test_rows::operator<<;
+using test_rows::rowName;
 
 // Longer than a zorv_string's inline text, than the longest command composed without a
 // block (511 characters, see CommandsOfUpTo511CharactersAllocateNothing) and than the

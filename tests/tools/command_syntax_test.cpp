@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "named_rows.h"
+#include "test_rows.h"
 
 namespace {
+
+using test_rows::operator<<;
+using test_rows::rowName;
 
 using fields = std::vector<std::string>;
 
@@ -17,7 +20,6 @@ struct form_row {
     const char* text;
     fields expected;
 };
-ZORV_ROW_PRINTS_ITS_NAME(form_row)
 
 class CommandForm : public testing::TestWithParam<form_row> {};
 
@@ -51,7 +53,6 @@ struct malformed_row {
     const char* name;
     const char* text;
 };
-ZORV_ROW_PRINTS_ITS_NAME(malformed_row)
 
 class MalformedCommand : public testing::TestWithParam<malformed_row> {};
 

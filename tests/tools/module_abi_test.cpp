@@ -7,10 +7,13 @@
 #include <vector>
 
 #include "inputs.h"
-#include "named_rows.h"
+#include "test_rows.h"
 #include "pe_image_builder.h"
 
 namespace {
+
+using test_rows::operator<<;
+using test_rows::rowName;
 
 using libraries = std::vector<pe_import_library>;
 
@@ -21,7 +24,6 @@ struct imports_row {
     module_abi abi;
     const char* evidence;
 };
-ZORV_ROW_PRINTS_ITS_NAME(imports_row)
 
 class ModuleAbi : public testing::TestWithParam<imports_row> {};
 

@@ -7,9 +7,12 @@
 #include <stdexcept>
 #include <string>
 
-#include "named_rows.h"
+#include "test_rows.h"
 
 namespace {
+
+using test_rows::operator<<;
+using test_rows::rowName;
 
 struct plain_failure {};
 
@@ -32,7 +35,6 @@ struct thrown_row {
     std::function<void()> call;
     const char* cause;
 };
-ZORV_ROW_PRINTS_ITS_NAME(thrown_row)
 
 class ThrownObject : public testing::TestWithParam<thrown_row> {};
 

@@ -14,9 +14,12 @@
 
 #include <windows.h>
 
-#include "named_rows.h"
+#include "test_rows.h"
 
 namespace {
+
+using test_rows::operator<<;
+using test_rows::rowName;
 
 void* registeredFrames() {
     void* top;
@@ -95,7 +98,6 @@ struct platform_exception_row {
     const char* cause;
     int destructions;
 };
-ZORV_ROW_PRINTS_ITS_NAME(platform_exception_row)
 
 class PlatformException : public testing::TestWithParam<platform_exception_row> {};
 
@@ -162,7 +164,6 @@ struct fault_row {
     std::function<void()> call;
     const char* cause;  // a regular expression
 };
-ZORV_ROW_PRINTS_ITS_NAME(fault_row)
 
 class Fault : public testing::TestWithParam<fault_row> {};
 

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "named_rows.h"
+#include "test_rows.h"
 
 namespace {
+
+using test_rows::operator<<;
+using test_rows::rowName;
 
 // A type as the platform compiler's run-time type information writes it, and as a
 // message names it: classes, fundamentals and pointers undecorated, the rest as it is.
@@ -13,7 +16,6 @@ struct type_row {
     const char* decorated;
     const char* readable;
 };
-ZORV_ROW_PRINTS_ITS_NAME(type_row)
 
 class MsvcTypeName : public testing::TestWithParam<type_row> {};
 

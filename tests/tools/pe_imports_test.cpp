@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "named_rows.h"
+#include "test_rows.h"
 #include "pe_image_builder.h"
 
 namespace {
+
+using test_rows::operator<<;
+using test_rows::rowName;
 
 const std::vector<pe_test_library> kLibraries = {
     {"KERNEL32.dll", {"GetLastError", "#17", "LoadLibraryA"}},
@@ -28,7 +31,6 @@ struct shape_row {
     bool wide;
     bool namesTable;
 };
-ZORV_ROW_PRINTS_ITS_NAME(shape_row)
 
 class ImportTableShape : public testing::TestWithParam<shape_row> {};
 
@@ -73,7 +75,6 @@ struct hostile_row {
     std::function<void(pe_test_image&)> change;
     const char* error;  // empty: still readable
 };
-ZORV_ROW_PRINTS_ITS_NAME(hostile_row)
 
 class HostileField : public testing::TestWithParam<hostile_row> {};
 
