@@ -18,20 +18,23 @@
 
 #include "allocation_faults.h"
 #include "each_allocation.h"
+#include "test_rows.h"
 #include "command_text.h"
 #include "host_payloads.h"
 #include "panel_script.h"
 #include "quiet_host.h"
-#include "test_rows.h"
 #include <zorv/zorv_stringlist.h>
 
 extern "C" zorv_client_callback* load_zorv_client_script(zorv_client_callback* host, const char* path);
 
 namespace {
 
+using test_rows::operator<<;
+using test_rows::rowName;
+
 // Longer than a zorv_string's inline text, than the longest command composed without a
-// block (511 characters, see CommandAtTheLimit) and than the
-// parent command's local copy, so that every copy allocates.
+// block (511 characters, see CommandAtTheLimit) and than the parent command's local
+// copy, so that every copy allocates.
 const std::string kLong(600, 'L');
 const std::string kTgReply = "text=" + kLong;
 const std::string kXiReply = "alm_" + kLong + ",alm_" + kLong + "2";
@@ -74,9 +77,6 @@ long injectEachAllocation(const std::string& name, const operation& op, bool ala
     };
     return failEachAllocationInTurn(name, rounds);
 }
-
-using test_rows::operator<<;
-using test_rows::rowName;
 
 // The parse makes one block: failing it reaches the caller, and the second run completes.
 TEST(AllocationFailure, ParsingACommandPath) {

@@ -7,7 +7,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "test_rows.h"
+
 namespace {
+
+using test_rows::operator<<;
+using test_rows::rowName;
 
 struct plain_failure {};
 
@@ -24,26 +29,31 @@ TEST(ModuleCallGuard, ACallThatReturnsReturnsAndRunsOnce) {
     EXPECT_EQ(calls, 1);
 }
 
-TEST(ModuleCallGuard, NamesWhatWasThrownByItsTypeAndItsMessage) {
-    struct row {
-        std::function<void()> call;
-        const char* cause;
-    };
-    const row rows[] = {
-        {[] { throw std::runtime_error("boom"); }, "std::runtime_error: \"boom\""},
-        {[] { throw std::out_of_range(""); }, "std::out_of_range: \"\""},
-        {[] { throw std::bad_alloc(); }, "std::bad_alloc"},  // what() says just the type
-        {[] { throw worded_failure(); }, "(anonymous namespace)::worded_failure: \"in so many words\""},
-        {[] { throw plain_failure(); }, "(anonymous namespace)::plain_failure"},
-        {[] { throw 42; }, "int"},
-        {[] { throw "text"; }, "char const*"},
-    };
-    for (const row& r : rows) {
-        const module_call_outcome outcome = guardModuleCall(r.call);
-        EXPECT_EQ(outcome.how, module_call_outcome::ending::threw) << r.cause;
-        EXPECT_EQ(outcome.cause, r.cause);
-    }
+// What a call threw, named by its type and its message.
+struct thrown_row {
+    const char* name;
+    std::function<void()> call;
+    const char* cause;
+};
+
+class ThrownObject : public testing::TestWithParam<thrown_row> {};
+
+TEST_P(ThrownObject, IsNamedByItsTypeAndItsMessage) {
+    const module_call_outcome outcome = guardModuleCall(GetParam().call);
+    EXPECT_EQ(outcome.how, module_call_outcome::ending::threw);
+    EXPECT_EQ(outcome.cause, GetParam().cause);
 }
+
+const thrown_row kThrown[] = {
+    {"a runtime error", [] { throw std::runtime_error("boom"); }, "std::runtime_error: \"boom\""},
+    {"an empty message", [] { throw std::out_of_range(""); }, "std::out_of_range: \"\""},
+    {"bad alloc, whose what says just the type", [] { throw std::bad_alloc(); }, "std::bad_alloc"},
+    {"an exception of our own", [] { throw worded_failure(); }, "(anonymous namespace)::worded_failure: \"in so many words\""},
+    {"a class that is no exception", [] { throw plain_failure(); }, "(anonymous namespace)::plain_failure"},
+    {"an int", [] { throw 42; }, "int"},
+    {"a string literal", [] { throw "text"; }, "char const*"},
+};
+INSTANTIATE_TEST_SUITE_P(ModuleCallGuard, ThrownObject, testing::ValuesIn(kThrown), rowName<thrown_row>);
 
 TEST(ModuleCallGuard, SaysWhichCallEndedAndHow) {
     EXPECT_EQ(describeModuleCall("notify (NOTIFY_CONTROL)", {module_call_outcome::ending::threw, "int"}),

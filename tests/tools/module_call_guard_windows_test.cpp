@@ -14,7 +14,12 @@
 
 #include <windows.h>
 
+#include "test_rows.h"
+
 namespace {
+
+using test_rows::operator<<;
+using test_rows::rowName;
 
 void* registeredFrames() {
     void* top;
@@ -73,43 +78,50 @@ void raisePlatformException(std::uint32_t magic, void* object, const test_throw_
     RaiseException(0xE06D7363, EXCEPTION_NONCONTINUABLE, 3, parameters);
 }
 
-TEST(ModuleCallGuardOnWindows, APlatformExceptionIsNamedFromItsTypeInformationAndItsObjectDestroyed) {
-    const void* const readable[2] = {nullptr, reinterpret_cast<const void*>(&messageOf)};
-    const void* const unreadable[2] = {nullptr, reinterpret_cast<const void*>(&unreadableMessage)};
-    const test_catchable_type boom{0, &boomType, 0, -1, 0, 12, nullptr};
-    const test_catchable_type exceptionBase{0, &exceptionType, 4, -1, 0, 8, nullptr};
-    const test_catchable_type integer{1, &intType, 0, -1, 0, 4, nullptr};
-    const test_catchable_types boomTypes{2, {&boom, &exceptionBase}};
-    const test_catchable_types intTypes{1, {&integer, nullptr}};
-    const test_throw_info boomInfo{0, reinterpret_cast<const void*>(&destroyObject), nullptr, &boomTypes};
-    const test_throw_info intInfo{0, nullptr, nullptr, &intTypes};
-    struct row {
-        const char* what;
-        std::uint32_t magic;
-        const void* const* table;
-        const test_throw_info* info;
-        const char* cause;
-        int destructions;
-    };
-    const row rows[] = {
-        {"std::exception at an offset", 0x19930520, readable, &boomInfo, "panel::boom_error: \"boom\"", 1},
-        {"later magic", 0x19930522, readable, &boomInfo, "panel::boom_error: \"boom\"", 1},
-        {"a fundamental type", 0x19930521, readable, &intInfo, "int", 0},
-        {"what() gives an unreadable text", 0x19930520, unreadable, &boomInfo, "panel::boom_error", 1},
-        {"an unknown layout", 0x12345678, readable, &boomInfo, "an exception of unknown type", 0},
-    };
-    for (const row& r : rows) {
-        destroyed = 0;
-        test_exception_object object{7, r.table, "boom"};
-        void* const frames = registeredFrames();
-        const module_call_outcome outcome =
-            guardModuleCall([&] { raisePlatformException(r.magic, &object, r.info); });
-        EXPECT_EQ(outcome.how, module_call_outcome::ending::threw) << r.what;
-        EXPECT_EQ(outcome.cause, r.cause) << r.what;
-        EXPECT_EQ(destroyed, r.destructions) << r.what;
-        EXPECT_EQ(registeredFrames(), frames) << r.what;
-    }
+const void* const readable[2] = {nullptr, reinterpret_cast<const void*>(&messageOf)};
+const void* const unreadable[2] = {nullptr, reinterpret_cast<const void*>(&unreadableMessage)};
+const test_catchable_type boom{0, &boomType, 0, -1, 0, 12, nullptr};
+const test_catchable_type exceptionBase{0, &exceptionType, 4, -1, 0, 8, nullptr};
+const test_catchable_type integer{1, &intType, 0, -1, 0, 4, nullptr};
+const test_catchable_types boomTypes{2, {&boom, &exceptionBase}};
+const test_catchable_types intTypes{1, {&integer, nullptr}};
+const test_throw_info boomInfo{0, reinterpret_cast<const void*>(&destroyObject), nullptr, &boomTypes};
+const test_throw_info intInfo{0, nullptr, nullptr, &intTypes};
+
+// An exception of the platform compiler's ABI: named from its type information, its
+// object destroyed, the chain of frames as it was.
+struct platform_exception_row {
+    const char* name;
+    std::uint32_t magic;
+    const void* const* table;
+    const test_throw_info* info;
+    const char* cause;
+    int destructions;
+};
+
+class PlatformException : public testing::TestWithParam<platform_exception_row> {};
+
+TEST_P(PlatformException, IsNamedFromItsTypeInformationAndItsObjectDestroyed) {
+    const platform_exception_row& r = GetParam();
+    destroyed = 0;
+    test_exception_object object{7, r.table, "boom"};
+    void* const frames = registeredFrames();
+    const module_call_outcome outcome = guardModuleCall([&] { raisePlatformException(r.magic, &object, r.info); });
+    EXPECT_EQ(outcome.how, module_call_outcome::ending::threw);
+    EXPECT_EQ(outcome.cause, r.cause);
+    EXPECT_EQ(destroyed, r.destructions);
+    EXPECT_EQ(registeredFrames(), frames);
 }
+
+const platform_exception_row kPlatformExceptions[] = {
+    {"std exception at an offset", 0x19930520, readable, &boomInfo, "panel::boom_error: \"boom\"", 1},
+    {"later magic", 0x19930522, readable, &boomInfo, "panel::boom_error: \"boom\"", 1},
+    {"a fundamental type", 0x19930521, readable, &intInfo, "int", 0},
+    {"what gives an unreadable text", 0x19930520, unreadable, &boomInfo, "panel::boom_error", 1},
+    {"an unknown layout", 0x12345678, readable, &boomInfo, "an exception of unknown type", 0},
+};
+INSTANTIATE_TEST_SUITE_P(ModuleCallGuardOnWindows, PlatformException, testing::ValuesIn(kPlatformExceptions),
+                         rowName<platform_exception_row>);
 
 // A frame of the module's between the guard and the throw: unwinding calls it once.
 int unwindCalls = 0;
@@ -120,9 +132,6 @@ EXCEPTION_DISPOSITION __cdecl moduleFrameHandler(EXCEPTION_RECORD* record, void*
 
 TEST(ModuleCallGuardOnWindows, TheFramesAboveTheGuardUnwindBeforeTheCallEnds) {
     unwindCalls = 0;
-    const test_catchable_type integer{1, &intType, 0, -1, 0, 4, nullptr};
-    const test_catchable_types intTypes{1, {&integer, nullptr}};
-    const test_throw_info intInfo{0, nullptr, nullptr, &intTypes};
     int value = 3;
     void* const frames = registeredFrames();
     const module_call_outcome outcome = guardModuleCall([&] {
@@ -149,26 +158,33 @@ int recurse(int depth) {
     return depth == INT32_MAX ? 0 : recurse(depth + 1) + block[0];
 }
 
-TEST(ModuleCallGuardOnWindows, AFaultIsACrashNamedWithItsPlaceAndTheProcessGoesOn) {
-    struct row {
-        std::function<void()> call;
-        const char* cause;  // a regular expression
-    };
-    const row rows[] = {
-        {[] { *nowhere = 1; }, "access violation writing address 0x00000000 at zorv_host_tests\\.exe\\+0x[0-9A-F]+"},
-        {[] { zero = *reinterpret_cast<volatile int*>(lowAddress); }, "access violation reading address 0x00000018 at .*"},
-        {[] { zero = 10 / zero; }, "integer division by zero at zorv_host_tests\\.exe\\+0x[0-9A-F]+"},
-        {[] { RaiseException(0xE0000001, 0, 0, nullptr); }, "structured exception 0xE0000001 at .*"},
-        {[] { zero = recurse(zero); }, "stack overflow at zorv_host_tests\\.exe\\+0x[0-9A-F]+"},
-    };
-    for (const row& r : rows) {
-        void* const frames = registeredFrames();
-        const module_call_outcome outcome = guardModuleCall(r.call);
-        EXPECT_TRUE(outcome.crashed()) << r.cause;
-        EXPECT_TRUE(std::regex_match(outcome.cause, std::regex(r.cause))) << outcome.cause;
-        EXPECT_EQ(registeredFrames(), frames) << r.cause;
-    }
+// A fault in the call: a crash named with its place, and the process goes on.
+struct fault_row {
+    const char* name;
+    std::function<void()> call;
+    const char* cause;  // a regular expression
+};
+
+class Fault : public testing::TestWithParam<fault_row> {};
+
+TEST_P(Fault, IsACrashNamedWithItsPlaceAndTheProcessGoesOn) {
+    void* const frames = registeredFrames();
+    const module_call_outcome outcome = guardModuleCall(GetParam().call);
+    EXPECT_TRUE(outcome.crashed()) << outcome.cause;
+    EXPECT_TRUE(std::regex_match(outcome.cause, std::regex(GetParam().cause))) << outcome.cause;
+    EXPECT_EQ(registeredFrames(), frames);
 }
+
+const fault_row kFaults[] = {
+    {"a write through null", [] { *nowhere = 1; },
+     "access violation writing address 0x00000000 at zorv_host_tests\\.exe\\+0x[0-9A-F]+"},
+    {"a read of a low address", [] { zero = *reinterpret_cast<volatile int*>(lowAddress); },
+     "access violation reading address 0x00000018 at .*"},
+    {"a division by zero", [] { zero = 10 / zero; }, "integer division by zero at zorv_host_tests\\.exe\\+0x[0-9A-F]+"},
+    {"a structured exception", [] { RaiseException(0xE0000001, 0, 0, nullptr); }, "structured exception 0xE0000001 at .*"},
+    {"a stack overflow", [] { zero = recurse(zero); }, "stack overflow at zorv_host_tests\\.exe\\+0x[0-9A-F]+"},
+};
+INSTANTIATE_TEST_SUITE_P(ModuleCallGuardOnWindows, Fault, testing::ValuesIn(kFaults), rowName<fault_row>);
 
 TEST(ModuleCallGuardOnWindows, AnExceptionOfGccLeavesTheChainOfFramesAsItWas) {
     void* const frames = registeredFrames();

@@ -3,8 +3,9 @@
 # made for a build folder under WORK, against stand-ins for Wine's commands: what it
 # answers on a machine where Wine is missing, where the kernel refuses 32-bit
 # programs, where the prefix does not start, where a program does not run, and where
-# all is well; that it keeps the answer until another Wine is installed, and that
-# ZORV_WINE_UNAVAILABLE is never kept. Prints each failed check; exits 1 if any.
+# all is well; that it keeps the answer until another Wine is installed, that
+# ZORV_WINE_UNAVAILABLE is never kept, and that a program runs twice only when Wine
+# itself was killed by SIGSEGV, saying so. Prints each failed check; exits 1 if any.
 set -u
 template=$1
 work=$2
@@ -35,6 +36,9 @@ case "$1:\$1" in
   cmd-fails:cmd) echo "wine: could not load kernel32.dll, status c0000135" >&2; exit 1 ;;
   *:--version) echo wine-8.0 ;;
   *:cmd) exit 0 ;;
+  *:segv-once.exe) [ -e "$build/segv-once" ] && { echo "ran \$*"; exit 0; }; touch "$build/segv-once"; kill -SEGV \$\$ ;;
+  *:segv-always.exe) kill -SEGV \$\$ ;;
+  *:crashes.exe) echo "ran \$*"; exit 5 ;;
   *) echo "ran \$*" ;;
 esac
 STUB
@@ -98,6 +102,25 @@ said=$(runner works prog.exe "an argument")
 said=$(ZORV_WINE_UNAVAILABLE="tried on purpose" runner works --probe)
 [ "$said" = "tried on purpose (ZORV_WINE_UNAVAILABLE is set)" ] || fail "works: ZORV_WINE_UNAVAILABLE gave '$said'"
 runner works --probe >/dev/null || fail "works: ZORV_WINE_UNAVAILABLE was kept"
+
+# Wine killed by SIGSEGV: said, and run once more; the second run's code is the answer.
+said=$(runner works segv-once.exe 2>&1)
+code=$?
+[ "$code" = 0 ] || fail "works: a run after Wine's own crash exited $code, not 0"
+# (The shell itself may first report the signal on its own line.)
+expected="wine-run.sh: Wine itself was killed by SIGSEGV while running segv-once.exe (not an exception of the program); running it once more"
+[ "$(printf '%s\n' "$said" | grep -cxF "$expected")" = 1 ] || fail "works: Wine's own crash was not named: '$said'"
+[ "$(printf '%s\n' "$said" | sed -n '$p')" = "ran segv-once.exe" ] || fail "works: the second run's output is not last: '$said'"
+runner works segv-always.exe 2>/dev/null
+code=$?
+[ "$code" = 139 ] || fail "works: Wine crashing twice exited $code, not 139"
+[ "$(grep -c "wine segv-always.exe" "$work/works/calls.log")" = 2 ] || fail "works: Wine crashing twice was not run exactly twice"
+# The program's own failure is its answer, and it runs once.
+said=$(runner works crashes.exe 2>&1)
+code=$?
+[ "$code" = 5 ] || fail "works: a failing program exited $code, not 5"
+[ "$said" = "ran crashes.exe" ] || fail "works: a failing program's run printed '$said'"
+[ "$(grep -c "wine crashes.exe" "$work/works/calls.log")" = 1 ] || fail "works: a failing program was run again"
 
 [ "$failures" = 0 ] && echo "all checks held"
 [ "$failures" = 0 ]
