@@ -73,6 +73,11 @@ bool isExpectation(const scenario_action& action) {
            !std::holds_alternative<answer_action>(action) && !std::holds_alternative<unload_action>(action);
 }
 
+bool isLoadAnswer(const scenario_action& action) {
+    const answer_action* answer = std::get_if<answer_action>(&action);
+    return answer && answer->duringLoad;
+}
+
 bool isScenarioWord(const std::string& text) {
     if (text.empty() || text[0] == '#') return false;
     for (const char c : text) {
@@ -137,8 +142,9 @@ std::optional<scenario_action> parseScenarioLine(const std::string& line, const 
         }
         return notify;
     }
-    if (verb == "answer") {
+    if (verb == "answer" || verb == "load-answer") {
         answer_action answer;
+        answer.duringLoad = verb == "load-answer";
         const std::string reply = in.requiredWord("null or =REPLY");
         if (reply[0] == '=') {
             answer.reply.emplace();
@@ -177,7 +183,7 @@ std::optional<scenario_action> parseScenarioLine(const std::string& line, const 
         if (verb == "expect-debug") return expect_debug_action{std::move(text)};
         return expect_problem_action{std::move(text)};
     }
-    in.fail("set, press, status, parent, pointer, record, integer, notify, answer, expect, expect-none, expect-reply, "
+    in.fail("set, press, status, parent, pointer, record, integer, notify, answer, load-answer, expect, expect-none, expect-reply, "
             "expect-state, expect-debug, expect-problem or unload, not '" + verb + "'");
 }
 
@@ -213,7 +219,9 @@ std::string lineOf(const scenario_action& action, std::string (*write)(const std
             [&](const notify_action& a) {
                 return "notify " + std::to_string(a.kind) + (a.text ? " text" + textPart(*a.text) : " null");
             },
-            [&](const answer_action& a) { return "answer " + replyWord(a.reply, write) + " " + write(a.command); },
+            [&](const answer_action& a) {
+                return (a.duringLoad ? "load-answer " : "answer ") + replyWord(a.reply, write) + " " + write(a.command);
+            },
             [&](const expect_action& a) { return "expect " + write(a.command); },
             [](const expect_none_action&) { return std::string("expect-none"); },
             [&](const expect_reply_action& a) {
@@ -252,6 +260,10 @@ scenario parseScenario(const std::string& text, const std::string& name) {
         if (!action) continue;
         if (unloaded && !isExpectation(*action)) {
             throw scenario_error(name + ":" + std::to_string(number) + ": expected only expectations after unload");
+        }
+        if (isLoadAnswer(*action) && !result.steps.empty() && !isLoadAnswer(result.steps.back().action)) {
+            throw scenario_error(name + ":" + std::to_string(number) +
+                                 ": expected load-answer lines before every other line (they answer the load)");
         }
         unloaded = unloaded || std::holds_alternative<unload_action>(*action);
         result.steps.push_back({number, std::move(*action)});

@@ -8,9 +8,16 @@ simulated_host::~simulated_host() {
     for (char* buffer : retired_) delete[] buffer;
 }
 
+#if !ZORV_MSVC_TABLE
 void* simulated_host::scalarDeletingDestructor(unsigned) {
     problem("the script tried to destroy the host's callback object");
     return this;
+}
+#endif
+
+void simulated_host::checkTheEnd() {
+    if (asCount_ != 1) problem("the script sent AS " + std::to_string(asCount_) + " times");
+    if (outstanding() != 0) problem(std::to_string(outstanding()) + " reply buffers were never handed back");
 }
 
 std::size_t simulated_host::outstanding() const {
