@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "host_state.h"
-#include "panel_description.h"
+#include "panel_controls.h"
 #include "trace.h"
 #include <zorv/zorv_client_callback.h>
 

@@ -13,21 +13,28 @@ int hexValue(char c) {
 
 }  // namespace
 
+void appendEscaped(std::string& out, const char* text, std::size_t length) {
+    std::size_t plainFrom = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c != '\\' && c >= 0x20 && c <= 0x7E) continue;
+        // The run of bytes written as they are goes in one piece.
+        out.append(text + plainFrom, i - plainFrom);
+        plainFrom = i + 1;
+        if (c == '\\') {
+            out += "\\\\";
+        } else {
+            const char escaped[4] = {'\\', 'x', kHexDigits[c >> 4], kHexDigits[c & 0xF]};
+            out.append(escaped, 4);
+        }
+    }
+    out.append(text + plainFrom, length - plainFrom);
+}
+
 std::string escapeText(const std::string& text) {
     std::string out;
     out.reserve(text.size());
-    for (const char byte : text) {
-        const unsigned char c = static_cast<unsigned char>(byte);
-        if (c == '\\') {
-            out += "\\\\";
-        } else if (c < 0x20 || c > 0x7E) {
-            out += "\\x";
-            out += kHexDigits[c >> 4];
-            out += kHexDigits[c & 0xF];
-        } else {
-            out += byte;
-        }
-    }
+    appendEscaped(out, text.data(), text.size());
     return out;
 }
 

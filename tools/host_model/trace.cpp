@@ -56,40 +56,79 @@ std::string trace::summary() const {
            std::to_string(c.failedExpectations) + " failed expectations";
 }
 
+namespace {
+
+// A text cut for reading: when longer than `longest`, its first three fifths and last
+// fifth around a note of its length; else the whole text, in `head`.
+struct cut_text {
+    const char* head;
+    std::size_t headLength;
+    std::string note;
+    const char* tail = nullptr;
+    std::size_t tailLength = 0;
+};
+
+cut_text cutForReading(const std::string& text, std::size_t longest) {
+    if (text.size() <= longest) return {text.data(), text.size(), {}};
+    const std::size_t tail = longest / 5;
+    return {text.data(), longest / 5 * 3, "[... " + std::to_string(text.size()) + " bytes in all ...]",
+            text.data() + text.size() - tail, tail};
+}
+
+// The text as the text form shows it (readableText), appended to `out`.
+void appendReadable(std::string& out, const std::string& text, std::size_t longest = 200) {
+    const cut_text cut = cutForReading(text, longest);
+    appendEscaped(out, cut.head, cut.headLength);
+    out += cut.note;
+    appendEscaped(out, cut.tail, cut.tailLength);
+}
+
+}  // namespace
+
 std::string shortened(const std::string& text, std::size_t longest) {
-    if (text.size() <= longest) return text;
-    return text.substr(0, longest / 5 * 3) + "[... " + std::to_string(text.size()) + " bytes in all ...]" +
-           text.substr(text.size() - longest / 5);
+    const cut_text cut = cutForReading(text, longest);
+    return std::string(cut.head, cut.headLength) + cut.note + std::string(cut.tail, cut.tailLength);
 }
 
 std::string readableText(const std::string& text, std::size_t longest) {
-    return escapeText(shortened(text, longest));
+    std::string out;
+    appendReadable(out, text, longest);
+    return out;
+}
+
+void appendTextLine(std::string& out, const trace_entry& e) {
+    const auto text = [&] { appendReadable(out, e.text); };
+    const auto detail = [&](const char* before, const char* after) {
+        if (e.detail.empty()) return;
+        out += before;
+        appendReadable(out, e.detail);
+        out += after;
+    };
+    switch (e.kind) {
+        case trace_kind::action:
+        case trace_kind::event: out += "== "; text(); break;
+        case trace_kind::command: out += "-> "; text(); detail("   => ", ""); break;
+        case trace_kind::handback: out += "<- "; text(); break;
+        case trace_kind::result: out += "   result: "; text(); break;
+        case trace_kind::release: out += "   "; text(); break;
+        case trace_kind::state: out += "   state: "; text(); break;
+        case trace_kind::debug: out += "   debug: \""; text(); out += '"'; break;
+        case trace_kind::expect: out += e.ok ? "   expect ok: " : "!! expect FAILED: "; text(); detail(" (", ")"); break;
+        case trace_kind::problem: out += "!! problem: "; text(); break;
+        case trace_kind::summary: out += "== summary: "; text(); break;
+    }
+    out += '\n';
 }
 
 std::string textLine(const trace_entry& e) {
-    const std::string text = readableText(e.text);
-    const std::string detail = readableText(e.detail);
-    switch (e.kind) {
-        case trace_kind::action: return "== " + text + "\n";
-        case trace_kind::event: return "== " + text + "\n";
-        case trace_kind::command: return "-> " + text + (detail.empty() ? "" : "   => " + detail) + "\n";
-        case trace_kind::handback: return "<- " + text + "\n";
-        case trace_kind::result: return "   result: " + text + "\n";
-        case trace_kind::release: return "   " + text + "\n";
-        case trace_kind::state: return "   state: " + text + "\n";
-        case trace_kind::debug: return "   debug: \"" + text + "\"\n";
-        case trace_kind::expect:
-            return std::string(e.ok ? "   expect ok: " : "!! expect FAILED: ") + text +
-                   (detail.empty() ? "" : " (" + detail + ")") + "\n";
-        case trace_kind::problem: return "!! problem: " + text + "\n";
-        case trace_kind::summary: return "== summary: " + text + "\n";
-    }
-    return "";
+    std::string out;
+    appendTextLine(out, e);
+    return out;
 }
 
 std::string trace::renderText() const {
     std::string out;
-    for (const trace_entry& e : entries_) out += textLine(e);
+    for (const trace_entry& e : entries_) appendTextLine(out, e);
     return out;
 }
 

@@ -86,6 +86,8 @@ private:
 
 // One entry in each form, with its line end.
 std::string textLine(const trace_entry& entry);
+// The text form's line, appended to `out` (which a writer may reuse from line to line).
+void appendTextLine(std::string& out, const trace_entry& entry);
 std::string jsonLine(const trace_entry& entry);
 // The diagram begins with mermaidHeader(); mermaidLines() may give none or two lines.
 std::string mermaidHeader();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 
 #include "session_texts.h"
 #include "system_calls.h"
@@ -152,11 +151,7 @@ void recorded_script::checkThread(const char* call) {
     if (currentThread() != thread_) problem(std::string(call) + " came on another thread than the load's; it is forwarded");
 }
 
-void recorded_script::traceLine(const trace_entry& entry) {
-    const std::string line = textLine(entry);
-    if (inEvent_) traceLines_ += line;
-    traceUnwritten_ += line;
-}
+void recorded_script::traceLine(const trace_entry& entry) { appendTextLine(traceLines_, entry); }
 
 void recorded_script::heardDebugLine(void* self, const std::string& message) {
     recorded_script& recorder = *static_cast<recorded_script*>(self);
@@ -177,51 +172,63 @@ void recorded_script::beginCall(const std::string& head) {
     eventCommented_ = false;
     eventAnswers_.clear();
     eventLines_.clear();
+    eventWritten_ = 0;
     traceAnswers_.clear();
-    traceLines_.clear();
     eventHead_ = head;
-    unwritten_ = head;
+    file_.write(eventHead_);
 }
 
 void recorded_script::endCall() {
-    inEvent_ = false;
     if (eventAnswers_.empty()) {
         writeHeldLines();
-        return;
+    } else {
+        // The whole call again, the host's answers first, now that they are known.
+        file_.rewriteEvent({&eventHead_, &eventAnswers_, &eventLines_});
+        traceFile_.rewriteEvent({&traceAnswers_, &traceLines_});
+        reportFileErrors();
     }
-    // The whole call again, the host's answers first, now that they are known.
-    unwritten_.clear();
-    traceUnwritten_.clear();
-    file_.rewriteEvent(eventHead_ + eventAnswers_ + eventLines_);
-    traceFile_.rewriteEvent(traceAnswers_ + traceLines_);
-    reportFileErrors();
+    inEvent_ = false;
+    traceLines_.clear();
+    traceWritten_ = 0;
 }
 
 void recorded_script::addLine(const std::string& line) {
     if (inEvent_) {
-        eventLines_ += line + "\n";
-        unwritten_ += line + "\n";
+        eventLines_ += line;
+        eventLines_ += '\n';
         return;
     }
-    file_.write(line + "\n");
+    file_.write(line);
+    file_.write("\n", 1);
     reportFileErrors();
 }
 
 void recorded_script::expectLine(const scenario_action& expectation) {
     addLine(replayed(formatScenarioLine(expectation)));
-    if (traced()) expectations_.push_back(expectationEntryText(expectation));
+    if (!traced()) return;
+    expectation_.text = expectationEntryText(expectation);
+    appendTextLine(expectations_, expectation_);
 }
 
 void recorded_script::traceExpectations() {
-    for (std::string& expectation : expectations_) log_.add(trace_kind::expect, std::move(expectation));
+    // Met by the recording itself: each is the desk's line "expect ok: ...", which
+    // counts nothing in the trace.
+    traceLines_ += expectations_;
     expectations_.clear();
 }
 
 void recorded_script::writeHeldLines() {
-    file_.write(unwritten_);
-    unwritten_.clear();
-    traceFile_.write(traceUnwritten_);
-    traceUnwritten_.clear();
+    if (inEvent_) {
+        file_.write(eventLines_.data() + eventWritten_, eventLines_.size() - eventWritten_);
+        eventWritten_ = eventLines_.size();
+    }
+    traceFile_.write(traceLines_.data() + traceWritten_, traceLines_.size() - traceWritten_);
+    traceWritten_ = traceLines_.size();
+    // Outside a call the lines are not written again: their room is used afresh.
+    if (!inEvent_) {
+        traceLines_.clear();
+        traceWritten_ = 0;
+    }
     reportFileErrors();
 }
 
@@ -232,9 +239,17 @@ std::string recorded_script::replayed(const std::string& line) const {
 void recorded_script::problem(const std::string& what) { addLine("# problem: " + what); }
 
 std::string recorded_script::timeComment() const {
-    char text[64];
-    std::snprintf(text, sizeof text, "# %.6f s after the load", static_cast<double>(monotonicMicroseconds() - loadedAt_) / 1e6);
-    return text;
+    // In doubles, which hold every count of microseconds a session reaches exactly:
+    // 32-bit Windows modules of the platform compiler's ABI have no 64-bit division.
+    const double micros = static_cast<double>(std::max(0LL, monotonicMicroseconds() - loadedAt_));
+    unsigned long whole = static_cast<unsigned long>(micros / 1e6);
+    if (static_cast<double>(whole) * 1e6 > micros) --whole;
+    const std::string fraction = std::to_string(static_cast<unsigned long>(micros - static_cast<double>(whole) * 1e6));
+    std::string comment = "# " + std::to_string(whole) + ".";
+    comment.append(6 - fraction.size(), '0');
+    comment += fraction;
+    comment += " s after the load";
+    return comment;
 }
 
 recorded_script::event_reading recorded_script::readEvent(void* payload, int kind) const {
@@ -380,8 +395,9 @@ char* recorded_script::command(void* payload, int kind) {
         }
         if (reply) hostReplies_.emplace_back(reply, deskReply);
         if (inEvent_) {
-            eventAnswers_ += replayed(formatScenarioLine(answer)) + "\n";
-            if (traced()) traceAnswers_ += textLine(trace_entry{trace_kind::action, answerEntryText(answer), ""});
+            eventAnswers_ += replayed(formatScenarioLine(answer));
+            eventAnswers_ += '\n';
+            if (traced()) appendTextLine(traceAnswers_, trace_entry{trace_kind::action, answerEntryText(answer), ""});
         } else {
             problem("outside an event the host answered: " + formatScenarioLine(answer).substr(7) +
                     "; the desk answers it from its state");

@@ -136,14 +136,16 @@ private:
     bool loading_ = false;  // the script's export is running: its answers are load-answer lines
     bool inNestedCall_ = false;  // the host called notify inside a call
     bool scriptRunning_ = false;  // a call into the script is in progress (its debugger lines are traced)
+    // Each buffer is kept from call to call, so that its room is used again.
     std::string eventHead_;
     std::string eventAnswers_;
     std::string eventLines_;
-    std::string unwritten_;  // of eventLines_, what the file does not hold yet
+    std::size_t eventWritten_ = 0;  // of eventLines_, what the file holds
     std::string traceAnswers_;
-    std::string traceLines_;
-    std::string traceUnwritten_;
-    std::vector<std::string> expectations_;  // the trace texts of the action's expectations
+    std::string traceLines_;  // of the call in progress, or not written yet outside one
+    std::size_t traceWritten_ = 0;
+    std::string expectations_;  // the trace lines of the action's expectations
+    trace_entry expectation_{trace_kind::expect, "", ""};
     // Parent replies the host has not handed back yet.
     std::vector<const void*> scriptReplies_;
     // TG and XI replies the script has not handed back yet, each with the desk's buffer
