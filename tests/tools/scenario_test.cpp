@@ -199,6 +199,21 @@ TEST(Scenario, EveryActionRoundTripsThroughItsLine) {
     }
 }
 
+// Long texts are scanned eight bytes at a time: every byte that needs escaping is
+// found wherever it stands in such a word, and at the ragged end behind the last one.
+TEST(Scenario, EscapeFindsEveryByteAtEveryPlaceOfALongText) {
+    for (int b = 1; b <= 255; ++b) {
+        const std::string byte(1, static_cast<char>(b));
+        const std::string alone = escapeText(byte);
+        for (std::size_t place = 0; place < 19; ++place) {
+            std::string text(19, 'a');
+            text[place] = static_cast<char>(b);
+            EXPECT_EQ(escapeText(text), std::string(place, 'a') + alone + std::string(18 - place, 'a'))
+                << "byte " << b << " at " << place;
+        }
+    }
+}
+
 TEST(Scenario, EscapeWritesEveryByteOnceAndReadsItBack) {
     for (int b = 1; b <= 255; ++b) {
         const std::string byte(1, static_cast<char>(b));

@@ -1,6 +1,7 @@
 #include "command_syntax.h"
 
 #include <cstdlib>
+#include <string_view>
 
 namespace {
 
@@ -21,30 +22,31 @@ host_command failed(host_command command, std::string problem) {
 
 // "'a' 'b' 'c'" -> a, b, c: the quoted fields of PS, TP, TG and XI. `freeField` is the
 // field that may hold the separator "' '" itself; the others are found around it.
-bool splitQuoted(const std::string& body, std::size_t count, std::size_t freeField, std::vector<std::string>& out) {
+bool splitQuoted(std::string_view body, std::size_t count, std::size_t freeField, std::vector<std::string>& out) {
     if (body.size() < 2 || body.front() != '\'' || body.back() != '\'') return false;
-    const std::string inner = body.substr(1, body.size() - 2);
-    const std::string separator = "' '";
-    std::vector<std::string> head;
+    const std::string_view inner = body.substr(1, body.size() - 2);
+    constexpr std::string_view separator = "' '";
+    constexpr std::size_t kMostFields = 3;
+    if (count > kMostFields || freeField >= count) return false;
+    std::string_view fields[kMostFields];
     std::size_t from = 0;
     for (std::size_t k = 0; k < freeField; ++k) {
         const std::size_t at = inner.find(separator, from);
-        if (at == std::string::npos) return false;
-        head.push_back(inner.substr(from, at - from));
+        if (at == std::string_view::npos) return false;
+        fields[k] = inner.substr(from, at - from);
         from = at + separator.size();
     }
-    std::vector<std::string> tail;
     std::size_t to = inner.size();
-    for (std::size_t k = freeField + 1; k < count; ++k) {
+    for (std::size_t k = count - 1; k > freeField; --k) {
         if (to < from + separator.size()) return false;
         const std::size_t at = inner.rfind(separator, to - separator.size());
-        if (at == std::string::npos || at < from) return false;
-        tail.insert(tail.begin(), inner.substr(at + separator.size(), to - at - separator.size()));
+        if (at == std::string_view::npos || at < from) return false;
+        fields[k] = inner.substr(at + separator.size(), to - at - separator.size());
         to = at;
     }
-    out = head;
-    out.push_back(inner.substr(from, to - from));
-    out.insert(out.end(), tail.begin(), tail.end());
+    fields[freeField] = inner.substr(from, to - from);
+    out.clear();
+    for (std::size_t k = 0; k < count; ++k) out.emplace_back(fields[k]);
     return true;
 }
 

@@ -128,9 +128,9 @@ char* simulated_host::take(void* payload, int kind) {
         problem("the script called the host with kind " + std::to_string(kind));
         return nullptr;
     }
-    const std::string text = payload ? static_cast<const char*>(payload) : "";
+    commands_.emplace_back(payload ? static_cast<const char*>(payload) : "");
+    const std::string& text = commands_.back();  // nothing adds to commands_ until this command is taken
     if (!payload) problem("the script sent a null command");
-    commands_.push_back(text);
     if (destroyed_) problem("command after the script was destroyed: " + text);
     if (asCount_ > 0) problem("command after AS: " + text);
 
