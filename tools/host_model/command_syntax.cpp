@@ -69,7 +69,7 @@ host_command parseCommand(const std::string& text) {
     command.mnemonic = text.substr(0, 2);
     if (text.size() < 2) return failed(command, "shorter than a mnemonic");
     const std::string& m = command.mnemonic;
-    if (m == "AS") {
+    if (isMnemonic(m, "AS")) {
         if (text != "AS") return failed(command, "AS takes no fields");
         command.wellFormed = true;
         return command;
@@ -77,9 +77,9 @@ host_command parseCommand(const std::string& text) {
     if (text.size() < 4 || text[2] != ' ') return failed(command, "no fields after the mnemonic");
     const std::string body = text.substr(3);
 
-    if (m == "RR" || m == "RP" || m == "IR" || m == "IP") {
+    if (isMnemonic(m, "RR") || isMnemonic(m, "RP") || isMnemonic(m, "IR") || isMnemonic(m, "IP")) {
         std::vector<std::string> parts = words(body);
-        const bool mayAdd = m == "RR" || m == "IR";
+        const bool mayAdd = isMnemonic(m, "RR") || isMnemonic(m, "IR");
         if (mayAdd && parts.size() == 4 && parts[3] == "'ADD'") {
             parts[3] = "ADD";
         } else if (parts.size() != 3) {
@@ -92,7 +92,7 @@ host_command parseCommand(const std::string& text) {
         command.wellFormed = true;
         return command;
     }
-    if (m == "IW") {
+    if (isMnemonic(m, "IW")) {
         // IW DEVICE 'TEXT' INDEX FLAG: the text is everything between the first " '" and
         // the last "' ", which precedes the two bare numbers.
         const std::size_t open = body.find(" '");
@@ -110,24 +110,24 @@ host_command parseCommand(const std::string& text) {
         return command;
     }
     struct quoted_form {
-        const char* mnemonic;
+        char mnemonic[3];
         std::size_t count;
         std::size_t freeField;
     };
     // The free field is the one that may carry arbitrary user text.
     const quoted_form forms[] = {{"TP", 3, 0}, {"TG", 3, 2}, {"XI", 2, 1}};
     for (const quoted_form& form : forms) {
-        if (m != form.mnemonic) continue;
+        if (!isMnemonic(m, form.mnemonic)) continue;
         if (!splitQuoted(body, form.count, form.freeField, command.fields)) {
             return failed(command, m + " takes " + std::to_string(form.count) + " quoted fields");
         }
-        if (m == "TP" && command.fields[0].find('=') == std::string::npos) {
+        if (isMnemonic(m, "TP") && command.fields[0].find('=') == std::string::npos) {
             return failed(command, "TP's first field is PROPERTY=VALUE");
         }
         command.wellFormed = true;
         return command;
     }
-    if (m == "PS") {
+    if (isMnemonic(m, "PS")) {
         if (splitQuoted(body, 3, 1, command.fields) || splitQuoted(body, 2, 1, command.fields)) {
             command.wellFormed = true;
             return command;

@@ -127,6 +127,8 @@ std::optional<scenario_action> parseScenarioLine(const std::string& line, const 
 // The line that parseScenarioLine reads back as `action`. Identifiers must be scenario
 // words and a set's property must hold no '='.
 std::string formatScenarioLine(const scenario_action& action);
+// The same line appended to `out` (which a writer may reuse from line to line).
+void appendScenarioLine(std::string& out, const scenario_action& action);
 // The same line with its texts as they are, for messages that are escaped whole when
 // shown (escaping it gives formatScenarioLine's line).
 std::string describeScenarioAction(const scenario_action& action);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "command_syntax.h"
 #include "session_texts.h"
 #include "system_calls.h"
 #include "text_escape.h"
@@ -92,7 +93,7 @@ recorded_script::~recorded_script() {
     if (script_) {
         checkThread("the destructor");
         beginCall(timeComment() + "\n");
-        addLine(formatScenarioLine(unload_action{}));
+        addAction(unload_action{});
         desk_.beginAction();
         log_.add(trace_kind::action, unloadEntryText());
         writeHeldLines();
@@ -203,8 +204,18 @@ void recorded_script::addLine(const std::string& line) {
     reportFileErrors();
 }
 
+void recorded_script::addAction(const scenario_action& action) {
+    if (!inEvent_) {
+        addLine(formatScenarioLine(action));
+        return;
+    }
+    if (eventCommented_) eventLines_ += "# ";
+    appendScenarioLine(eventLines_, action);
+    eventLines_ += '\n';
+}
+
 void recorded_script::expectLine(const scenario_action& expectation) {
-    addLine(replayed(formatScenarioLine(expectation)));
+    addAction(expectation);
     if (!traced()) return;
     expectation_.text = expectationEntryText(expectation);
     appendTextLine(expectations_, expectation_);
@@ -230,10 +241,6 @@ void recorded_script::writeHeldLines() {
         traceWritten_ = 0;
     }
     reportFileErrors();
-}
-
-std::string recorded_script::replayed(const std::string& line) const {
-    return inEvent_ && eventCommented_ ? "# " + line : line;
 }
 
 void recorded_script::problem(const std::string& what) { addLine("# problem: " + what); }
@@ -306,7 +313,11 @@ char* recorded_script::notify(void* payload, int kind) {
     // The lines of an event that the desk cannot replay are comments too, so that its
     // commands are not taken for those of the event before it.
     eventCommented_ = !reading.action;
-    addLine(reading.action ? formatScenarioLine(*reading.action) : reading.problem);
+    if (reading.action) {
+        addAction(*reading.action);
+    } else {
+        addLine(reading.problem);
+    }
     if (reading.action) {
         desk_.beginAction();
         log_.add(trace_kind::event, eventEntryText(*reading.action));
@@ -385,27 +396,27 @@ char* recorded_script::command(void* payload, int kind) {
     }
     expectLine(expect_action{text});
     const std::string mnemonic = mnemonicOf(text);
-    if (mnemonic == "TG" || mnemonic == "XI") {
-        const std::optional<std::string> answered = reply ? std::optional<std::string>(reply) : std::nullopt;
-        const answer_action answer{text, answered, loading_};
-        char* deskReply = nullptr;
-        if (traced()) {
-            desk_.answerNext(text, answered);
-            deskReply = desk_.notify(payload, kind);
-        }
-        if (reply) hostReplies_.emplace_back(reply, deskReply);
+    if (isMnemonic(mnemonic, "TG") || isMnemonic(mnemonic, "XI")) {
+        answer_action answer{text, reply ? std::optional<std::string>(reply) : std::nullopt, loading_};
         if (inEvent_) {
-            eventAnswers_ += replayed(formatScenarioLine(answer));
+            if (eventCommented_) eventAnswers_ += "# ";
+            appendScenarioLine(eventAnswers_, answer);
             eventAnswers_ += '\n';
             if (traced()) appendTextLine(traceAnswers_, trace_entry{trace_kind::action, answerEntryText(answer), ""});
         } else {
             problem("outside an event the host answered: " + formatScenarioLine(answer).substr(7) +
                     "; the desk answers it from its state");
         }
+        char* deskReply = nullptr;
+        if (traced()) {
+            desk_.answerNext(std::move(answer.command), std::move(answer.reply));
+            deskReply = desk_.notify(payload, kind);
+        }
+        if (reply) hostReplies_.emplace_back(reply, deskReply);
     } else {
         // The desk answers the rest from its state, as it will in the replay.
         if (traced()) desk_.notify(payload, kind);
-        if (mnemonic == "PS" && !reply) problem("the host answered PS with null; the desk answers every PS");
+        if (isMnemonic(mnemonic, "PS") && !reply) problem("the host answered PS with null; the desk answers every PS");
     }
     writeHeldLines();
     return reply;

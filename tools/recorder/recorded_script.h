@@ -93,6 +93,8 @@ private:
     // Appends a line to the call in progress (written at the end of each call in it),
     // or, outside one, to the file.
     void addLine(const std::string& line);
+    // An action's scenario line, as addLine() takes it.
+    void addAction(const scenario_action& action);
     // An expectation: its scenario line now, its trace entry at the end of the action.
     void expectLine(const scenario_action& expectation);
     // The trace entries of the expectations written since the action began.
@@ -100,8 +102,6 @@ private:
     // Writes the lines of the call in progress that the files do not hold yet.
     void writeHeldLines();
     void problem(const std::string& what);
-    // `line` as the event in progress takes it: commented out when the event is.
-    std::string replayed(const std::string& line) const;
     // Whether what happens now is replayed, and so belongs in the trace.
     bool traced() const { return !(inEvent_ && eventCommented_) && !inNestedCall_; }
     // One debugger line when a file has just stopped taking what is written.
