@@ -5,7 +5,7 @@
 
 namespace {
 
-bool isNumber(const std::string& text) {
+bool isNumber(std::string_view text) {
     std::size_t start = text.size() > 1 && text[0] == '-' ? 1 : 0;
     if (start == text.size()) return false;
     for (std::size_t i = start; i < text.size(); ++i) {
@@ -50,13 +50,13 @@ bool splitQuoted(std::string_view body, std::size_t count, std::size_t freeField
     return true;
 }
 
-std::vector<std::string> words(const std::string& text) {
+std::vector<std::string> words(std::string_view text) {
     std::vector<std::string> out;
     std::size_t from = 0;
     while (from <= text.size()) {
         const std::size_t at = text.find(' ', from);
-        out.push_back(text.substr(from, at == std::string::npos ? std::string::npos : at - from));
-        if (at == std::string::npos) break;
+        out.emplace_back(text.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
+        if (at == std::string_view::npos) break;
         from = at + 1;
     }
     return out;
@@ -75,7 +75,7 @@ host_command parseCommand(const std::string& text) {
         return command;
     }
     if (text.size() < 4 || text[2] != ' ') return failed(command, "no fields after the mnemonic");
-    const std::string body = text.substr(3);
+    const std::string_view body = std::string_view(text).substr(3);
 
     if (isMnemonic(m, "RR") || isMnemonic(m, "RP") || isMnemonic(m, "IR") || isMnemonic(m, "IP")) {
         std::vector<std::string> parts = words(body);
@@ -97,15 +97,15 @@ host_command parseCommand(const std::string& text) {
         // the last "' ", which precedes the two bare numbers.
         const std::size_t open = body.find(" '");
         const std::size_t close = body.rfind("' ");
-        if (open == std::string::npos || close == std::string::npos || close < open + 2) {
+        if (open == std::string_view::npos || close == std::string_view::npos || close < open + 2) {
             return failed(command, "IW takes DEVICE 'TEXT' INDEX FLAG");
         }
-        const std::string device = body.substr(0, open);
+        const std::string_view device = body.substr(0, open);
         const std::vector<std::string> tail = words(body.substr(close + 2));
         if (!isNumber(device) || tail.size() != 2 || !isNumber(tail[0]) || (tail[1] != "0" && tail[1] != "1")) {
             return failed(command, "IW takes DEVICE 'TEXT' INDEX FLAG");
         }
-        command.fields = {device, body.substr(open + 2, close - open - 2), tail[0], tail[1]};
+        command.fields = {std::string(device), std::string(body.substr(open + 2, close - open - 2)), tail[0], tail[1]};
         command.wellFormed = true;
         return command;
     }

@@ -91,7 +91,17 @@ command_effect host_state::apply(const host_command& command) {
     } else if (isMnemonic(m, "IW")) {
         const int device = std::atoi(f[0].c_str());
         devices_[device].texts[std::atoi(f[2].c_str())] = f[1];
-        effect.changes.push_back("device " + f[0] + " index " + f[2] + " = " + quoted(f[1]) + (f[3] == "1" ? " (flag)" : ""));
+        std::string change;
+        change.reserve(f[0].size() + f[1].size() + f[2].size() + 32);
+        change += "device ";
+        change += f[0];
+        change += " index ";
+        change += f[2];
+        change += " = \"";
+        change += f[1];
+        change += '"';
+        if (f[3] == "1") change += " (flag)";
+        effect.changes.push_back(std::move(change));
     }
     return effect;
 }

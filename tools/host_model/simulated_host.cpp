@@ -161,12 +161,18 @@ char* simulated_host::take(void* payload, int kind) {
         const bool expectedBack = isMnemonic(command.mnemonic, "TG") || isMnemonic(command.mnemonic, "XI");
         outstanding_[reply] = {number, expectedBack, text};
         replyOut = expectedBack;
-        detail = "\"" + *effect.reply + "\" (buffer #" + std::to_string(number) + (expectedBack ? ")" : ", not to come back)");
+        const std::string numberText = std::to_string(number);
+        detail.reserve(effect.reply->size() + numberText.size() + 32);
+        detail += '"';
+        detail += *effect.reply;
+        detail += "\" (buffer #";
+        detail += numberText;
+        detail += expectedBack ? ")" : ", not to come back)";
     } else if (isMnemonic(command.mnemonic, "TG") || isMnemonic(command.mnemonic, "XI")) {
         detail = "null";
     }
-    log_.add(trace_entry{trace_kind::command, text, detail, true, replyOut});
+    log_.add(trace_entry{trace_kind::command, text, std::move(detail), true, replyOut});
     checkAddress(text, command);
-    for (const std::string& change : effect.changes) log_.add(trace_kind::state, change);
+    for (std::string& change : effect.changes) log_.add(trace_kind::state, std::move(change));
     return reply;
 }

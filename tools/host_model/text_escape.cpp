@@ -30,6 +30,7 @@ bool allPlain(std::uint64_t word) {
 }  // namespace
 
 void appendEscaped(std::string& out, const char* text, std::size_t length) {
+    if (length == 0) return;
     std::size_t plainFrom = 0;
     for (std::size_t i = 0; i < length; ++i) {
         // Eight plain bytes at a time, the common case, then the rest one by one.
