@@ -1,27 +1,48 @@
 #include "debug_tap.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "zorv_debug_output.h"
 
 namespace {
 
-debug_tap::listener activeListener = nullptr;
-void* activeContext = nullptr;
+// The living taps.
+constexpr int kMostTaps = 64;
+debug_tap* taps[kMostTaps] = {};
+int tapCount = 0;
+
+void tapSystem();
+void untapSystem();
+
+}  // namespace
 
 // A message as the host's capture takes it: without the NULs its length counts.
-void hear(const char* text, std::size_t length) {
-    if (!activeListener) return;
+void debug_tap::hear(const char* text, std::size_t length) {
+    if (tapCount == 0) return;
     try {
         std::string message(text, length);
         while (!message.empty() && message.back() == '\0') message.pop_back();
-        activeListener(activeContext, message);
+        for (int k = 0; k < tapCount; ++k) taps[k]->onMessage_(taps[k]->context_, message);
     } catch (...) {
         // Inside the writer's call nothing may unwind; a message without memory is lost.
     }
 }
 
-}  // namespace
+debug_tap::debug_tap(listener onMessage, void* context) : onMessage_(onMessage), context_(context) {
+    if (tapCount == kMostTaps) return;  // beyond them, a recorder hears no debugger lines
+    taps[tapCount++] = this;
+    if (tapCount == 1) tapSystem();
+}
+
+debug_tap::~debug_tap() {
+    for (int k = 0; k < tapCount; ++k) {
+        if (taps[k] != this) continue;
+        taps[k] = taps[--tapCount];
+        if (tapCount == 0) untapSystem();
+        return;
+    }
+}
 
 #if defined(_WIN32)
 
@@ -44,14 +65,6 @@ using vectored_handler = long(__stdcall*)(exception_pointers_view*);
 constexpr unsigned long kDebugPrint = 0x40010006ul;  // DBG_PRINTEXCEPTION_C
 constexpr long kContinueSearch = 0;                  // EXCEPTION_CONTINUE_SEARCH
 
-long __stdcall onException(exception_pointers_view* info) {
-    const exception_record_view* record = info->record;
-    if (record->code == kDebugPrint && record->parameterCount >= 2) {
-        hear(reinterpret_cast<const char*>(record->parameters[1]), static_cast<std::size_t>(record->parameters[0]));
-    }
-    return kContinueSearch;
-}
-
 }  // namespace
 
 extern "C" {
@@ -59,43 +72,46 @@ __declspec(dllimport) void* __stdcall AddVectoredExceptionHandler(unsigned long 
 __declspec(dllimport) unsigned long __stdcall RemoveVectoredExceptionHandler(void* handle);
 }
 
-debug_tap::debug_tap(listener onMessage, void* context) {
-    activeListener = onMessage;
-    activeContext = context;
-    previous_ = AddVectoredExceptionHandler(1, onException);
-}
-
-debug_tap::~debug_tap() {
-    if (previous_) RemoveVectoredExceptionHandler(previous_);
-    activeListener = nullptr;
-}
-
-#else
-
-#  include <cstring>
-
 namespace {
 
-zorv_debug_sink passedOn = nullptr;
+long __stdcall onException(exception_pointers_view* pointers) {
+    const exception_record_view* record = pointers->record;
+    if (record->code == kDebugPrint && record->parameterCount >= 2) {
+        debug_tap::hear(reinterpret_cast<const char*>(record->parameters[1]),
+                        static_cast<std::size_t>(record->parameters[0]));
+    }
+    return kContinueSearch;
+}
 
-void onMessage(const char* text) {
-    hear(text, std::strlen(text));
-    if (passedOn) passedOn(text);
+void* handler = nullptr;
+
+void tapSystem() { handler = AddVectoredExceptionHandler(1, onException); }
+
+void untapSystem() {
+    if (handler) RemoveVectoredExceptionHandler(handler);
+    handler = nullptr;
 }
 
 }  // namespace
 
-debug_tap::debug_tap(listener onMessage_, void* context) {
-    activeListener = onMessage_;
-    activeContext = context;
-    passedOn = zorv_set_debug_sink(onMessage);
-    previous_ = reinterpret_cast<void*>(passedOn);
+#else
+
+namespace {
+
+zorv_debug_sink passedOn = nullptr;  // the sink the tap stands in front of
+
+void onMessage(const char* text) {
+    debug_tap::hear(text, std::strlen(text));
+    if (passedOn) passedOn(text);
 }
 
-debug_tap::~debug_tap() {
-    zorv_set_debug_sink(reinterpret_cast<zorv_debug_sink>(previous_));
-    activeListener = nullptr;
+void tapSystem() { passedOn = zorv_set_debug_sink(onMessage); }
+
+void untapSystem() {
+    zorv_set_debug_sink(passedOn);
     passedOn = nullptr;
 }
+
+}  // namespace
 
 #endif
