@@ -14,7 +14,14 @@ std::string quoted(const std::optional<std::string>& text) { return text ? quote
 std::string eventDescription(const scenario_action& action) {
     return std::visit(
         overloaded{
-            [](const press_action& a) { return "press: panel " + a.panel + " control " + a.control + " " + quoted(a.path); },
+            [](const press_action& a) {
+                std::string text;
+                text.reserve(a.panel.size() + a.control.size() + a.path.size() + 48);
+                for (const char* part : {"press: panel ", a.panel.c_str(), " control ", a.control.c_str(), " \""}) text += part;
+                text += a.path;
+                text += '"';
+                return text;
+            },
             [](const status_action& a) {
                 return "status: device " + std::to_string(a.device) + " index " + std::to_string(a.index) + " " +
                        quoted(a.text);
@@ -47,7 +54,22 @@ std::string setEntryText(const set_action& a) {
     return "set: panel " + a.panel + " control " + a.control + " " + a.property + " = " + quoted(a.value);
 }
 
-std::string answerEntryText(const answer_action& a) { return "answer: " + a.command + " => " + quoted(a.reply); }
+std::string answerEntryText(const answer_action& a) {
+    // Written in one piece: the recorder writes one for every TG and XI.
+    std::string text;
+    text.reserve(a.command.size() + (a.reply ? a.reply->size() : 0) + 16);
+    text += "answer: ";
+    text += a.command;
+    text += " => ";
+    if (a.reply) {
+        text += '"';
+        text += *a.reply;
+        text += '"';
+    } else {
+        text += "null";
+    }
+    return text;
+}
 
 int eventKind(const scenario_action& action) {
     return std::visit(overloaded{
@@ -65,9 +87,12 @@ int eventKind(const scenario_action& action) {
 
 std::string eventEntryText(const scenario_action& action) {
     const int kind = eventKind(action);
-    return kind < 0 && !std::holds_alternative<notify_action>(action)
-               ? std::string()
-               : eventDescription(action) + " (" + kindName(kind) + ")";
+    if (kind < 0 && !std::holds_alternative<notify_action>(action)) return {};
+    std::string text = eventDescription(action);
+    text += " (";
+    text += kindName(kind);
+    text += ')';
+    return text;
 }
 
 std::string eventCallText(int number, const scenario_action& action) {
