@@ -2,7 +2,8 @@
 // through the recorder module in front of the shipped module, as a real host would
 // load the pair, to set against BM_Event_ButtonPress, the module alone. The recording
 // goes to the local disk, into the working folder, as it would beside a host; its
-// file grows by one event's lines per iteration, so the count is fixed.
+// scenario and its golden trace grow by one event's lines per iteration, so the count
+// is fixed.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>

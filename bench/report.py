@@ -206,7 +206,7 @@ def tables(context, runs, native):
                         ("BM_Event_AckAll/100000", "AckAll over 100,000 alarm controls"),
                         ("BM_CScript_AckAll/100000", "the same, hand-written C script"),
                         ("BM_Recorder_ButtonPress/16/iterations:200000",
-                         "button press, 16 characters, through the recorder (its file on the local disk)")):
+                         "button press, 16 characters, through the recorder (its scenario and golden trace on the local disk)")):
         run = get(name)
         if run and native:
             lines.append(f"| {label} | {fmt_ns(ns(run))} | {run['allocs']:.0f} | {run['bytes']:.0f} |")

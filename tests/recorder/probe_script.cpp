@@ -1,4 +1,5 @@
-// A script for the recorder's tests that tells its host what it received: each event
+// A script for the recorder's tests that tells its host what it received. At its load
+// it shows panel 1 (PS) and asks XI '1' 'alm_', handing any reply back at once; each event
 // sends "XP ADDRESS KIND", ADDRESS the payload pointer as the script saw it; a control
 // event also asks TG '1' '121' 'text' and hands the reply back at once; a parent
 // command replies "reply:" and its text; NOTIFY_RELEASE of anything but its own live
@@ -16,7 +17,12 @@ namespace {
 
 class probe_script final : public zorv_client_callback {
 public:
-    explicit probe_script(zorv_client_callback* host) : host_(host) {}
+    explicit probe_script(zorv_client_callback* host) : host_(host) {
+        send("PS '1' 'p1.zorv_ui'");
+        if (char* reply = host_->notify(const_cast<char*>("XI '1' 'alm_'"), NOTIFY_COMMAND)) {
+            host_->notify(reply, NOTIFY_RELEASE);
+        }
+    }
 
 #if ZORV_MSVC_TABLE
     ~probe_script() override { send("AS"); }

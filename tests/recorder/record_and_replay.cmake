@@ -4,15 +4,24 @@
 # A copy of the recorder, named for the test, gets settings of its own beside it.
 #   replay    SCENARIO through the recorder gives the panel script's trace alone, byte for
 #             byte; the recording, replayed against the panel script alone, meets every
-#             expectation and gives the same events, commands, replies and hand-backs
+#             expectation, gives the same events, commands, replies and hand-backs, and
+#             prints the golden trace the recorder wrote beside it, byte for byte
 #   bytes     the same for a generated scenario: every byte 1-255 and 1 MiB texts in
 #             typed texts, status texts and parent paths, and the raw kinds
 #   run-record the same with zorv-host run --record FOLDER in the recorder's place
 #   random    check's random stream (seed 7) through the recorder; the recording, replayed
-#             against the panel script alone, meets every expectation (the events that
-#             no scenario line can say are comments in it)
-#   crash     the script (SCRIPT, the probe) crashes in an event: the recording holds the
-#             event, written before the call went on to the script
+#             against the panel script alone, meets every expectation and prints the
+#             golden trace (the events that no scenario line can say are comments in
+#             the one and missing from the other)
+#   differs   the recording of the built-in scenario replayed against another script
+#             (DIFFERING): the replay fails and shows the first line where its trace
+#             parts from the golden one
+#   load-answers the script (SCRIPT, the probe) asks XI during its load, which the host
+#             answers by SCENARIO's load-answer line: the recording says so in a load-answer
+#             line of its own, and its replay against the script alone answers the same
+#             and prints the golden trace
+#   crash     the script (SCRIPT, the probe) crashes in an event: the recording and its
+#             trace hold the event, written before the call went on to the script
 #   no-script SCRIPT cannot be a script: the load makes no script, and the debugger line
 #             names the file and the reason (EXPECT_DEBUG)
 #   unwritable RECORD cannot be written: the session is the panel script's alone, and the
@@ -21,6 +30,7 @@ string(REPLACE "|" ";" HOST "${HOST}")
 get_filename_component(extension ${RECORDER} LAST_EXT)
 set(recorder zorv_record_${NAME}${extension})
 set(recording zorv_record_${NAME}.scenario)
+set(golden zorv_record_${NAME}.trace)
 file(COPY_FILE ${RECORDER} ${recorder})
 if(NOT DEFINED SCRIPT)
   set(SCRIPT ${PANEL})
@@ -29,7 +39,7 @@ if(NOT DEFINED RECORD)
   set(RECORD ${recording})
 endif()
 file(WRITE zorv_record_${NAME}.txt "script=${SCRIPT}\nrecord=${RECORD}\n")
-file(REMOVE ${recording})
+file(REMOVE ${recording} ${golden})
 
 # play(<module> <trace> <rc var> <output var> [<scenario>]): without a scenario, the built-in one.
 function(play module trace out_rc out_text)
@@ -71,6 +81,7 @@ if(CASE STREQUAL "run-record")
   file(REMOVE_RECURSE ${folder})
   get_filename_component(stem ${PANEL} NAME_WE)
   set(recording ${folder}/${stem}.scenario)
+  set(golden ${folder}/${stem}.trace)
   set(through_module ${PANEL})
   set(through_options --record ${folder})
   set(CASE replay)
@@ -91,9 +102,9 @@ if(CASE STREQUAL "replay")
   if(NOT EXISTS ${recording})
     message(FATAL_ERROR "the recorder wrote no ${recording}:\n${through_text}")
   endif()
-  play(${PANEL} ${NAME}-replay.trace replay_rc replay_text ${recording})
+  play(${PANEL} ${NAME}-replay.trace replay_rc replay_text ${recording} --expect-trace ${golden})
   if(NOT replay_rc EQUAL 0)
-    message(FATAL_ERROR "the recording ${recording} does not replay (exit ${replay_rc}):\n${replay_text}")
+    message(FATAL_ERROR "the recording ${recording} does not replay to ${golden} (exit ${replay_rc}):\n${replay_text}")
   endif()
   exchange_of(${NAME}-alone.trace played)
   exchange_of(${NAME}-replay.trace replayed)
@@ -112,10 +123,60 @@ if(CASE STREQUAL "random")
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "check's random stream failed through the recorder (exit ${rc}):\n${text}")
   endif()
-  play(${PANEL} ${NAME}-replay.trace replay_rc replay_text ${recording})
+  play(${PANEL} ${NAME}-replay.trace replay_rc replay_text ${recording} --expect-trace ${golden})
   if(NOT replay_rc EQUAL 0)
-    string(REGEX MATCH "!! [^\n]*" first "${replay_text}")
-    message(FATAL_ERROR "the recording ${recording} of the random stream does not replay (exit ${replay_rc}): ${first}")
+    string(REGEX MATCH "(!! |zorv-host: )[^\n]*" first "${replay_text}")
+    string(REGEX MATCH "@@ [^\n]*\n[^\n]*\n[^\n]*\n[^\n]*" difference "${replay_text}")
+    message(FATAL_ERROR "the recording ${recording} of the random stream does not replay to ${golden} "
+                        "(exit ${replay_rc}): ${first}\n${difference}")
+  endif()
+  return()
+endif()
+
+if(CASE STREQUAL "differs")
+  play(${recorder} ${NAME}-through.trace through_rc through_text)
+  play(${DIFFERING} ${NAME}-replay.trace replay_rc replay_text ${recording} --expect-trace ${golden})
+  # The first line where the two traces part, as the replay must show it.
+  file(STRINGS ${golden} golden_lines)
+  file(STRINGS ${NAME}-replay.trace replay_lines)
+  set(first "")
+  list(LENGTH golden_lines count)
+  math(EXPR last "${count} - 1")
+  foreach(k RANGE ${last})
+    list(GET golden_lines ${k} expected)
+    list(LENGTH replay_lines replayed_count)
+    set(got "")
+    if(k LESS replayed_count)
+      list(GET replay_lines ${k} got)
+    endif()
+    if(NOT expected STREQUAL got)
+      set(first "${expected}")
+      break()
+    endif()
+  endforeach()
+  string(FIND "${replay_text}" "the trace differs from ${golden}:" said)
+  string(FIND "${replay_text}" "\n- ${first}\n" shown)
+  if(replay_rc EQUAL 0 OR first STREQUAL "" OR said EQUAL -1 OR shown EQUAL -1)
+    message(FATAL_ERROR "the replay of ${recording} against ${DIFFERING} does not show the first difference from "
+                        "${golden}, '${first}' (exit ${replay_rc}):\n${replay_text}")
+  endif()
+  return()
+endif()
+
+if(CASE STREQUAL "load-answers")
+  set(SCENARIO ${CMAKE_CURRENT_BINARY_DIR}/${NAME}.input.scenario)
+  file(WRITE ${SCENARIO} "load-answer =alm_1,alm_2 XI '1' 'alm_'\n")
+  play(${recorder} ${NAME}-through.trace through_rc through_text ${SCENARIO})
+  file(READ ${recording} written)
+  string(FIND "${written}" "\nload-answer =alm_1,alm_2 XI '1' 'alm_'\n" answered)
+  string(FIND "${through_text}" "-> XI '1' 'alm_'   => \"alm_1,alm_2\" (buffer #2)" asked)
+  if(NOT through_rc EQUAL 0 OR answered EQUAL -1 OR asked EQUAL -1)
+    message(FATAL_ERROR "the host's answer during the load is not in ${recording} (exit ${through_rc}):\n${written}\n"
+                        "${through_text}")
+  endif()
+  play(${SCRIPT} ${NAME}-replay.trace replay_rc replay_text ${recording} --expect-trace ${golden})
+  if(NOT replay_rc EQUAL 0)
+    message(FATAL_ERROR "the recording ${recording} does not replay to ${golden} (exit ${replay_rc}):\n${replay_text}")
   endif()
   return()
 endif()
@@ -125,10 +186,13 @@ if(CASE STREQUAL "crash")
   file(WRITE ${SCENARIO} "integer 5\ninteger 99\ninteger 6\n")
   execute_process(COMMAND ${HOST} run ${recorder} ${SCENARIO} RESULT_VARIABLE rc OUTPUT_VARIABLE text ERROR_VARIABLE text)
   file(READ ${recording} written)
+  file(READ ${golden} traced)
   string(FIND "${written}" "\ninteger 5\nexpect XP " five)
   string(FIND "${written}" "\ninteger 99\n" crashed)
-  if(rc EQUAL 0 OR five EQUAL -1 OR crashed EQUAL -1)
-    message(FATAL_ERROR "the recording of a crash does not hold the event that crashed (exit ${rc}):\n${written}\n${text}")
+  string(FIND "${traced}" "\n== integer: 99 (NOTIFY_INTEGER)\n" crashed_in_trace)
+  if(rc EQUAL 0 OR five EQUAL -1 OR crashed EQUAL -1 OR crashed_in_trace EQUAL -1)
+    message(FATAL_ERROR "the recording of a crash does not hold the event that crashed (exit ${rc}):\n${written}\n"
+                        "${traced}\n${text}")
   endif()
   return()
 endif()

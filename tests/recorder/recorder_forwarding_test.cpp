@@ -130,6 +130,10 @@ TEST_F(RecorderForwarding, EveryEventReachesTheScriptWithTheHostsOwnPointer) {
     EXPECT_NE(written.find("answer =text=x TG '1' '121' 'text'\npress 1 111 pressed\n"), std::string::npos) << written;
     EXPECT_NE(written.find("parent a.b=c\nexpect XP "), std::string::npos) << written;
     EXPECT_NE(written.find("expect-reply reply:a.b=c\n"), std::string::npos) << written;
+    // What the host answered during the load stands above every other line.
+    EXPECT_NE(written.find("\nload-answer null XI '1' 'alm_'\nexpect PS '1' 'p1.zorv_ui'\n"),
+              std::string::npos)
+        << written;
 }
 
 TEST_F(RecorderForwarding, ACallFromAnotherThreadIsForwardedAndRecordedAsAProblem) {

@@ -69,7 +69,8 @@ TEST(Scenario, MalformedLinesNameFileLineAndWhatWasExpected) {
         const char* message;
     };
     const row rows[] = {
-        {"jump 1", "f:1: expected set, press, status, parent, pointer, record, integer, notify, answer, expect, expect-none, "
+        {"jump 1", "f:1: expected set, press, status, parent, pointer, record, integer, notify, answer, load-answer, expect, "
+                   "expect-none, "
                    "expect-reply, expect-state, expect-debug, expect-problem or unload, not 'jump'"},
         {"# ok\nset 1", "f:2: expected a control identifier"},
         {"set 1 121 novalue", "f:1: expected PROPERTY=VALUE"},
@@ -92,6 +93,11 @@ TEST(Scenario, MalformedLinesNameFileLineAndWhatWasExpected) {
         {"status 1 1 bad \\q", "f:1: expected \\xNN or \\\\ after a backslash"},
         {"status 1 1 nul \\x00", "f:1: expected a byte other than \\x00 (texts end at NUL)"},
         {"unload\npress 1 111", "f:2: expected only expectations after unload"},
+        {"load-answer null", "f:1: expected a command text after the reply"},
+        {"press 1 111\nload-answer =x TG '1' '2' 'p'",
+         "f:2: expected load-answer lines before every other line (they answer the load)"},
+        {"load-answer =x TG '1' '2' 'p'\nexpect-none\nload-answer null XI '1' 'a'",
+         "f:3: expected load-answer lines before every other line (they answer the load)"},
         {"expect-state 6 1 = x", "f:1: expected 'device D index I = TEXT'"},
         {"expect-state device x index 1 = y", "f:1: expected a device number, not 'x'"},
         {"expect-state device 6 1 = x", "f:1: expected 'index I = TEXT' after the device"},
@@ -155,6 +161,8 @@ TEST(Scenario, EveryActionRoundTripsThroughItsLine) {
         answer_action{"TG '1' '121' 'text'", std::string()},
         answer_action{"TG '1' '121' 'text'", std::string("null")},
         answer_action{bytes, bytes},
+        answer_action{"XI '1' 'alm_'", std::string("a,b"), true},
+        answer_action{"TG '1' '121' 'text'", std::nullopt, true},
         expect_action{bytes},
         expect_none_action{},
         expect_reply_action{std::nullopt},
@@ -182,10 +190,26 @@ TEST(Scenario, EveryActionRoundTripsThroughItsLine) {
         } else if (const auto* answer = std::get_if<answer_action>(&*read)) {
             EXPECT_EQ(answer->command, std::get<answer_action>(action).command) << line;
             EXPECT_EQ(answer->reply, std::get<answer_action>(action).reply) << line;
+            EXPECT_EQ(answer->duringLoad, std::get<answer_action>(action).duringLoad) << line;
         } else if (const auto* reply = std::get_if<expect_reply_action>(&*read)) {
             EXPECT_EQ(reply->reply, std::get<expect_reply_action>(action).reply) << line;
         } else if (const auto* state = std::get_if<expect_state_action>(&*read)) {
             EXPECT_EQ(state->text, std::get<expect_state_action>(action).text);
+        }
+    }
+}
+
+// Long texts are scanned eight bytes at a time: every byte that needs escaping is
+// found wherever it stands in such a word, and at the ragged end behind the last one.
+TEST(Scenario, EscapeFindsEveryByteAtEveryPlaceOfALongText) {
+    for (int b = 1; b <= 255; ++b) {
+        const std::string byte(1, static_cast<char>(b));
+        const std::string alone = escapeText(byte);
+        for (std::size_t place = 0; place < 19; ++place) {
+            std::string text(19, 'a');
+            text[place] = static_cast<char>(b);
+            EXPECT_EQ(escapeText(text), std::string(place, 'a') + alone + std::string(18 - place, 'a'))
+                << "byte " << b << " at " << place;
         }
     }
 }

@@ -17,3 +17,9 @@ struct host_command {
 };
 
 host_command parseCommand(const std::string& text);
+
+// Whether `mnemonic` is the two letters `letters` ("TG"), compared in place: the host
+// model asks this of every command many times.
+inline bool isMnemonic(const std::string& mnemonic, const char (&letters)[3]) {
+    return mnemonic.size() == 2 && mnemonic[0] == letters[0] && mnemonic[1] == letters[1];
+}

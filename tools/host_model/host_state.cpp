@@ -68,30 +68,40 @@ command_effect host_state::apply(const host_command& command) {
     if (!command.wellFormed) return effect;
     const std::string& m = command.mnemonic;
     const std::vector<std::string>& f = command.fields;
-    if (m == "PS") {
+    if (isMnemonic(m, "PS")) {
         panels_[f[0]].file = f[1];
         effect.reply = "OK";
         effect.changes.push_back("panel " + f[0] + " shows " + quoted(f[1]));
-    } else if (m == "TP") {
+    } else if (isMnemonic(m, "TP")) {
         const std::size_t equals = f[0].find('=');
         effect.changes.push_back(setProperty(f[1], f[2], f[0].substr(0, equals), f[0].substr(equals + 1)));
-    } else if (m == "TG") {
+    } else if (isMnemonic(m, "TG")) {
         controlsRead_[f[0]].insert(f[1]);
         effect.reply = read(f[0], f[1], f[2]);
-    } else if (m == "XI") {
+    } else if (isMnemonic(m, "XI")) {
         effect.reply = list(f[0], f[1]);
-    } else if (m == "RR" || m == "RP" || m == "IR" || m == "IP") {
+    } else if (isMnemonic(m, "RR") || isMnemonic(m, "RP") || isMnemonic(m, "IR") || isMnemonic(m, "IP")) {
         const int device = std::atoi(f[0].c_str());
         const index_range range{std::atoi(f[1].c_str()), std::atoi(f[2].c_str())};
         std::vector<index_range>& ranges = devices_[device].ranges[m];
-        const bool add = f.size() == 4 || m == "RP" || m == "IP";
+        const bool add = f.size() == 4 || isMnemonic(m, "RP") || isMnemonic(m, "IP");
         if (!add) ranges.clear();
         ranges.push_back(range);
         effect.changes.push_back("device " + f[0] + " " + m + " " + f[1] + ".." + f[2] + (f.size() == 4 ? " (added)" : ""));
-    } else if (m == "IW") {
+    } else if (isMnemonic(m, "IW")) {
         const int device = std::atoi(f[0].c_str());
         devices_[device].texts[std::atoi(f[2].c_str())] = f[1];
-        effect.changes.push_back("device " + f[0] + " index " + f[2] + " = " + quoted(f[1]) + (f[3] == "1" ? " (flag)" : ""));
+        std::string change;
+        change.reserve(f[0].size() + f[1].size() + f[2].size() + 32);
+        change += "device ";
+        change += f[0];
+        change += " index ";
+        change += f[2];
+        change += " = \"";
+        change += f[1];
+        change += '"';
+        if (f[3] == "1") change += " (flag)";
+        effect.changes.push_back(std::move(change));
     }
     return effect;
 }

@@ -10,20 +10,8 @@
 
 #include <stdexcept>
 #include <string>
-#include <vector>
 
-struct control_description {
-    std::string id;
-    std::string kind;
-    std::string caption;
-    int row = 0;
-    int column = 0;
-};
-
-struct panel_description {
-    std::string file;  // the panel file it describes, as PS names it (without a path)
-    std::vector<control_description> controls;
-};
+#include "panel_controls.h"
 
 class description_error : public std::runtime_error {
 public:

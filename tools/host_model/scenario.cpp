@@ -73,6 +73,11 @@ bool isExpectation(const scenario_action& action) {
            !std::holds_alternative<answer_action>(action) && !std::holds_alternative<unload_action>(action);
 }
 
+bool isLoadAnswer(const scenario_action& action) {
+    const answer_action* answer = std::get_if<answer_action>(&action);
+    return answer && answer->duringLoad;
+}
+
 bool isScenarioWord(const std::string& text) {
     if (text.empty() || text[0] == '#') return false;
     for (const char c : text) {
@@ -137,8 +142,9 @@ std::optional<scenario_action> parseScenarioLine(const std::string& line, const 
         }
         return notify;
     }
-    if (verb == "answer") {
+    if (verb == "answer" || verb == "load-answer") {
         answer_action answer;
+        answer.duringLoad = verb == "load-answer";
         const std::string reply = in.requiredWord("null or =REPLY");
         if (reply[0] == '=') {
             answer.reply.emplace();
@@ -177,66 +183,140 @@ std::optional<scenario_action> parseScenarioLine(const std::string& line, const 
         if (verb == "expect-debug") return expect_debug_action{std::move(text)};
         return expect_problem_action{std::move(text)};
     }
-    in.fail("set, press, status, parent, pointer, record, integer, notify, answer, expect, expect-none, expect-reply, "
+    in.fail("set, press, status, parent, pointer, record, integer, notify, answer, load-answer, expect, expect-none, expect-reply, "
             "expect-state, expect-debug, expect-problem or unload, not '" + verb + "'");
 }
 
 namespace {
 
-std::string asItIs(const std::string& text) { return text; }
+// Each text of a line is appended by one of the two writers: escaped, or as it is (for
+// a description).
+using text_writer = void (*)(std::string& out, const std::string& text);
+
+void escaped(std::string& out, const std::string& text) { appendEscaped(out, text.data(), text.size()); }
+void asItIs(std::string& out, const std::string& text) { out += text; }
 
 // A reply as one word of an answer line: escaped, with its spaces written \x20 (which
 // the escape rule reads back like any \xNN); as it is for a description.
-std::string replyWord(const std::optional<std::string>& reply, std::string (*write)(const std::string&)) {
-    if (!reply) return "null";
-    if (write == asItIs) return "=" + *reply;
-    std::string word = "=";
-    for (const char c : write(*reply)) word += c == ' ' ? std::string("\\x20") : std::string(1, c);
-    return word;
+void appendReplyWord(std::string& out, const std::optional<std::string>& reply, text_writer write) {
+    if (!reply) {
+        out += "null";
+        return;
+    }
+    out += '=';
+    if (write == asItIs) {
+        out += *reply;
+        return;
+    }
+    for (const char c : escapeText(*reply)) {
+        if (c == ' ') {
+            out += "\\x20";
+        } else {
+            out += c;
+        }
+    }
 }
 
-// The line of `action`, each text written by `write`.
-std::string lineOf(const scenario_action& action, std::string (*write)(const std::string&)) {
+// The line of `action`, each text written by `write`, appended to `out`.
+void appendLine(std::string& out, const scenario_action& action, text_writer write) {
     // " TEXT" for a text that is not empty: what line_reader::text() reads back.
-    auto textPart = [write](const std::string& text) { return text.empty() ? "" : " " + write(text); };
-    return std::visit(
+    const auto textPart = [&](const std::string& text) {
+        if (text.empty()) return;
+        out += ' ';
+        write(out, text);
+    };
+    const auto words = [&](std::initializer_list<const char*> parts) {
+        for (const char* part : parts) out += part;
+    };
+    std::visit(
         overloaded{
-            [&](const set_action& a) { return "set " + a.panel + " " + a.control + " " + write(a.property + "=" + a.value); },
-            [&](const press_action& a) { return "press " + a.panel + " " + a.control + textPart(a.path); },
+            [&](const set_action& a) {
+                words({"set ", a.panel.c_str(), " ", a.control.c_str(), " "});
+                write(out, a.property);
+                out += '=';
+                write(out, a.value);
+            },
+            [&](const press_action& a) {
+                words({"press ", a.panel.c_str(), " ", a.control.c_str()});
+                textPart(a.path);
+            },
             [&](const status_action& a) {
-                return "status " + std::to_string(a.device) + " " + std::to_string(a.index) + textPart(a.text);
+                words({"status ", std::to_string(a.device).c_str(), " ", std::to_string(a.index).c_str()});
+                textPart(a.text);
             },
-            [&](const parent_action& a) { return "parent" + textPart(a.path); },
-            [](const pointer_action&) { return std::string("pointer"); },
-            [](const record_action&) { return std::string("record"); },
-            [](const integer_action& a) { return "integer " + std::to_string(a.value); },
+            [&](const parent_action& a) {
+                out += "parent";
+                textPart(a.path);
+            },
+            [&](const pointer_action&) { out += "pointer"; },
+            [&](const record_action&) { out += "record"; },
+            [&](const integer_action& a) { words({"integer ", std::to_string(a.value).c_str()}); },
             [&](const notify_action& a) {
-                return "notify " + std::to_string(a.kind) + (a.text ? " text" + textPart(*a.text) : " null");
+                words({"notify ", std::to_string(a.kind).c_str()});
+                if (!a.text) {
+                    out += " null";
+                    return;
+                }
+                out += " text";
+                textPart(*a.text);
             },
-            [&](const answer_action& a) { return "answer " + replyWord(a.reply, write) + " " + write(a.command); },
-            [&](const expect_action& a) { return "expect " + write(a.command); },
-            [](const expect_none_action&) { return std::string("expect-none"); },
+            [&](const answer_action& a) {
+                out += a.duringLoad ? "load-answer " : "answer ";
+                appendReplyWord(out, a.reply, write);
+                out += ' ';
+                write(out, a.command);
+            },
+            [&](const expect_action& a) {
+                out += "expect ";
+                write(out, a.command);
+            },
+            [&](const expect_none_action&) { out += "expect-none"; },
             [&](const expect_reply_action& a) {
                 // A reply that reads "null" is written with its first letter escaped.
-                if (!a.reply) return std::string("expect-reply null");
-                return "expect-reply" + (*a.reply == "null" && write != asItIs ? std::string(" \\x6Eull") : textPart(*a.reply));
+                if (!a.reply) {
+                    out += "expect-reply null";
+                    return;
+                }
+                out += "expect-reply";
+                if (*a.reply == "null" && write != asItIs) {
+                    out += " \\x6Eull";
+                } else {
+                    textPart(*a.reply);
+                }
             },
             [&](const expect_state_action& a) {
-                return "expect-state device " + std::to_string(a.device) + " index " + std::to_string(a.index) + " =" +
-                       textPart(a.text);
+                words({"expect-state device ", std::to_string(a.device).c_str(), " index ",
+                       std::to_string(a.index).c_str(), " ="});
+                textPart(a.text);
             },
-            [&](const expect_debug_action& a) { return "expect-debug " + write(a.line); },
-            [&](const expect_problem_action& a) { return "expect-problem " + write(a.start); },
-            [](const unload_action&) { return std::string("unload"); },
+            [&](const expect_debug_action& a) {
+                out += "expect-debug ";
+                write(out, a.line);
+            },
+            [&](const expect_problem_action& a) {
+                out += "expect-problem ";
+                write(out, a.start);
+            },
+            [&](const unload_action&) { out += "unload"; },
         },
         action);
 }
 
 }  // namespace
 
-std::string formatScenarioLine(const scenario_action& action) { return lineOf(action, escapeText); }
+void appendScenarioLine(std::string& out, const scenario_action& action) { appendLine(out, action, escaped); }
 
-std::string describeScenarioAction(const scenario_action& action) { return lineOf(action, asItIs); }
+std::string formatScenarioLine(const scenario_action& action) {
+    std::string line;
+    appendLine(line, action, escaped);
+    return line;
+}
+
+std::string describeScenarioAction(const scenario_action& action) {
+    std::string line;
+    appendLine(line, action, asItIs);
+    return line;
+}
 
 scenario parseScenario(const std::string& text, const std::string& name) {
     scenario result{name, {}};
@@ -252,6 +332,10 @@ scenario parseScenario(const std::string& text, const std::string& name) {
         if (!action) continue;
         if (unloaded && !isExpectation(*action)) {
             throw scenario_error(name + ":" + std::to_string(number) + ": expected only expectations after unload");
+        }
+        if (isLoadAnswer(*action) && !result.steps.empty() && !isLoadAnswer(result.steps.back().action)) {
+            throw scenario_error(name + ":" + std::to_string(number) +
+                                 ": expected load-answer lines before every other line (they answer the load)");
         }
         unloaded = unloaded || std::holds_alternative<unload_action>(*action);
         result.steps.push_back({number, std::move(*action)});

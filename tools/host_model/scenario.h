@@ -13,6 +13,9 @@
 //                                       REPLY, or null, instead of from its state; REPLY is
 //                                       one word: its spaces written \x20 (a recording's
 //                                       lines, ahead of the event that asks)
+//   load-answer null|=REPLY COMMAND     the same for a COMMAND the script sends while it
+//                                       loads: these lines stand before every other line,
+//                                       and the host takes them before the load
 //   expect COMMAND                      the next command of the previous action is COMMAND
 //   expect-none                         the previous action sent no (further) command
 //   expect-reply TEXT|null              the parent command before replied TEXT (or nothing)
@@ -67,6 +70,7 @@ struct notify_action {
 struct answer_action {
     std::string command;               // not empty
     std::optional<std::string> reply;  // none: the host answered null
+    bool duringLoad = false;           // a load-answer line: taken before the load
 };
 struct expect_action {
     std::string command;  // not empty
@@ -95,6 +99,8 @@ using scenario_action =
 
 // Expectations look at the commands of the action before them; the rest are actions.
 bool isExpectation(const scenario_action& action);
+// A load-answer line's action, which a player takes before it loads the script.
+bool isLoadAnswer(const scenario_action& action);
 
 struct scenario_step {
     int line = 0;  // 0 for a step that no file holds
@@ -121,12 +127,14 @@ std::optional<scenario_action> parseScenarioLine(const std::string& line, const 
 // The line that parseScenarioLine reads back as `action`. Identifiers must be scenario
 // words and a set's property must hold no '='.
 std::string formatScenarioLine(const scenario_action& action);
+// The same line appended to `out` (which a writer may reuse from line to line).
+void appendScenarioLine(std::string& out, const scenario_action& action);
 // The same line with its texts as they are, for messages that are escaped whole when
 // shown (escaping it gives formatScenarioLine's line).
 std::string describeScenarioAction(const scenario_action& action);
 
-// A whole file. Throws scenario_error for the first bad line, and for an action after
-// unload (only expectations may follow it).
+// A whole file. Throws scenario_error for the first bad line, for an action after
+// unload (only expectations may follow it), and for a load-answer line after another.
 scenario parseScenario(const std::string& text, const std::string& name);
 
 // The default scenario: the panel script's whole job.

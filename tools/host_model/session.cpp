@@ -4,6 +4,7 @@
 #include "module_call_guard.h"
 #include "notify_kind_names.h"
 #include "overloaded.h"
+#include "session_texts.h"
 
 live_session::live_session(trace& log, const std::string& modulePath, std::string scriptPath)
     : log_(log),
@@ -51,7 +52,7 @@ bool live_session::callModule(const std::string& call, Call&& body) {
 
 bool live_session::start() {
     if (!load_) return false;
-    log_.add(trace_kind::action, "load: load_zorv_client_script(host, \"" + scriptPath_ + "\")");
+    log_.add(trace_kind::action, loadEntryText(scriptPath_));
     const int problemsBefore = log_.counts().problems;
     during("the load");
     zorv_client_callback* script = nullptr;
@@ -79,22 +80,22 @@ bool live_session::notify(void* payload, int kind, char*& result) {
 
 bool live_session::handBack(char* buffer) {
     if (!callModule(notifyCallName(NOTIFY_RELEASE), [&] { script_->notify(buffer, NOTIFY_RELEASE); })) return false;
-    log_.add(trace_kind::release, "reply handed back (NOTIFY_RELEASE)");
+    log_.add(trace_kind::release, releaseEntryText());
     return true;
 }
 
-bool live_session::deliver(void* payload, int kind, const scenario_action& action, const std::string& description) {
-    log_.add(trace_kind::event, description + " (" + kindName(kind) + ")");
-    during("event " + std::to_string(log_.counts().events) + ": " + describeScenarioAction(action));
+bool live_session::deliver(void* payload, const scenario_action& action) {
+    const int kind = eventKind(action);
+    log_.add(trace_kind::event, eventEntryText(action));
+    during(eventCallText(log_.counts().events, action));
     char* reply = nullptr;
     if (!notify(payload, kind, reply)) return false;
     if (!reply) return true;
     if (kind != NOTIFY_PARENT) {
-        host_.problem("notify returned a buffer for " + std::string(kindName(kind)) + " during " + shortened(during_) +
-                      "; it is not handed back");
+        host_.problem(unexpectedResultProblem(kind, during_));
         return false;
     }
-    log_.add(trace_kind::result, "\"" + std::string(reply) + "\"");
+    log_.add(trace_kind::result, resultEntryText(reply));
     parentReply_ = reply;
     return handBack(reply);
 }
@@ -114,26 +115,24 @@ std::string withoutLineEnd(std::string line) {
 }  // namespace
 
 void live_session::expect(const scenario_action& action) {
-    const auto met = [this](const std::string& what, const std::string& otherwise, bool ok) {
-        log_.add(trace_kind::expect, what, ok ? "" : otherwise, ok);
-    };
+    const std::string what = expectationEntryText(action);
+    const auto met = [&](const std::string& otherwise, bool ok) { log_.add(trace_kind::expect, what, ok ? "" : otherwise, ok); };
     std::visit(
         overloaded{
             [&](const expect_action& a) {
                 const std::vector<std::string> commands = host_.actionCommands();
                 const bool present = expected_ < commands.size();
-                met(a.command, present ? "got " + commands[expected_] : "no further command",
+                met(present ? "got " + commands[expected_] : "no further command",
                     present && commands[expected_] == a.command);
                 if (present) ++expected_;
             },
             [&](const expect_none_action&) {
                 const std::vector<std::string> commands = host_.actionCommands();
                 const bool present = expected_ < commands.size();
-                met("no command", present ? "got " + commands[expected_] : "", !present);
+                met(present ? "got " + commands[expected_] : "", !present);
             },
             [&](const expect_reply_action& a) {
-                met("reply " + quoted(a.reply),
-                    parentAction_ ? "got " + quoted(parentReply_) : "the action before is not a parent command",
+                met(parentAction_ ? "got " + quoted(parentReply_) : "the action before is not a parent command",
                     parentAction_ && parentReply_ == a.reply);
             },
             [&](const expect_state_action& a) {
@@ -142,22 +141,20 @@ void live_session::expect(const scenario_action& action) {
                     device == state().devices().end() || !device->second.texts.count(a.index)
                         ? std::nullopt
                         : std::optional<std::string>(device->second.texts.at(a.index));
-                met("device " + std::to_string(a.device) + " index " + std::to_string(a.index) + " = " + quoted(a.text),
-                    held ? "it holds " + quoted(*held) : "nothing was written there", held == a.text);
+                met(held ? "it holds " + quoted(*held) : "nothing was written there", held == a.text);
             },
             [&](const expect_debug_action& a) {
                 const bool present = debugExpected_ < actionDebug_.size();
                 const std::string got = present ? actionDebug_[debugExpected_] : "";
                 const bool ok = present && (got == a.line || withoutLineEnd(got) == a.line);
-                met("debug " + quoted(a.line), present ? "got " + quoted(got) : "no further debugger line", ok);
+                met(present ? "got " + quoted(got) : "no further debugger line", ok);
                 if (present) ++debugExpected_;
             },
             [&](const expect_problem_action& a) {
                 const std::vector<std::string>& problems = host_.actionProblems();
                 const bool present = problemsExpected_ < problems.size();
                 const bool ok = present && problems[problemsExpected_].rfind(a.start, 0) == 0;
-                met("problem " + quoted(a.start), present ? "got " + quoted(problems[problemsExpected_]) : "no further problem",
-                    ok);
+                met(present ? "got " + quoted(problems[problemsExpected_]) : "no further problem", ok);
                 if (present) ++problemsExpected_;
                 if (ok) ++expectedProblems_;
             },
@@ -168,7 +165,7 @@ void live_session::expect(const scenario_action& action) {
 
 bool live_session::destroyScript() {
     if (!script_) return true;
-    log_.add(trace_kind::action, "unload: destroy the script");
+    log_.add(trace_kind::action, unloadEntryText());
     during("the unload");
     zorv_client_callback* script = script_;
     script_ = nullptr;
@@ -185,14 +182,12 @@ bool live_session::take(const scenario_action& action) {
     }
     beginAction();
     if (const set_action* set = std::get_if<set_action>(&action)) {
-        log_.add(trace_kind::action, "set: panel " + set->panel + " control " + set->control + " " + set->property +
-                                         " = \"" + set->value + "\"");
+        log_.add(trace_kind::action, setEntryText(*set));
         host_.state().setProperty(set->panel, set->control, set->property, set->value);
         return true;
     }
     if (const answer_action* answer = std::get_if<answer_action>(&action)) {
-        log_.add(trace_kind::action, "answer: " + answer->command + " => " +
-                                         (answer->reply ? "\"" + *answer->reply + "\"" : std::string("null")));
+        log_.add(trace_kind::action, answerEntryText(*answer));
         host_.answerNext(answer->command, answer->reply);
         return true;
     }
@@ -203,34 +198,25 @@ bool live_session::take(const scenario_action& action) {
         overloaded{
             [&](const press_action& a) {
                 control_payload payload(a.panel, a.control, a.path);
-                return deliver(payload.record(), NOTIFY_CONTROL, action,
-                               "press: panel " + a.panel + " control " + a.control + " \"" + a.path + "\"");
+                return deliver(payload.record(), action);
             },
             [&](const status_action& a) {
                 status_payload payload(a.device, a.index, a.text);
-                return deliver(payload.record(), NOTIFY_STATUS, action,
-                               "status: device " + std::to_string(a.device) + " index " + std::to_string(a.index) +
-                                   " \"" + a.text + "\"");
+                return deliver(payload.record(), action);
             },
             [&](const parent_action& a) {
                 parentAction_ = true;
                 std::string path = a.path;
-                const bool ended = deliver(path.data(), NOTIFY_PARENT, action, "parent: \"" + a.path + "\"");
+                const bool ended = deliver(path.data(), action);
                 if (!crashed_ && path != a.path) host_.problem("the script changed the parent command's text");
                 return ended;
             },
-            [&](const pointer_action&) {
-                return deliver(hostBlob, NOTIFY_POINTER, action, "pointer: a host buffer");
-            },
-            [&](const record_action&) { return deliver(hostBlob, NOTIFY_RECORD, action, "record: a host record"); },
-            [&](const integer_action& a) {
-                return deliver(integerPayload(a.value), NOTIFY_INTEGER, action, "integer: " + std::to_string(a.value));
-            },
+            [&](const pointer_action&) { return deliver(hostBlob, action); },
+            [&](const record_action&) { return deliver(hostBlob, action); },
+            [&](const integer_action& a) { return deliver(integerPayload(a.value), action); },
             [&](const notify_action& a) {
                 std::string text = a.text.value_or("");
-                return deliver(a.text ? text.data() : nullptr, a.kind, action,
-                               "notify: kind " + std::to_string(a.kind) +
-                                   (a.text ? " with \"" + *a.text + "\"" : " with null"));
+                return deliver(a.text ? text.data() : nullptr, action);
             },
             [](const auto&) { return true; },
         },
@@ -245,8 +231,5 @@ void live_session::finish() {
         destroyScript();
     }
     if (crashed_) return;  // AS and the buffers a crashed module never got to are not held against it
-    if (host_.asCount() != 1) host_.problem("the script sent AS " + std::to_string(host_.asCount()) + " times");
-    if (host_.outstanding() != 0) {
-        host_.problem(std::to_string(host_.outstanding()) + " reply buffers were never handed back");
-    }
+    host_.checkTheEnd();
 }

@@ -83,9 +83,9 @@ public:
 private:
     void beginAction();
     void expect(const scenario_action& action);
-    // An event of the script: notify with `payload` and `kind`, as `action` has it; a
-    // parent command's reply is handed back, a reply to any other kind is a problem.
-    bool deliver(void* payload, int kind, const scenario_action& action, const std::string& description);
+    // An event of the script: notify with `payload` and the kind of `action`; a parent
+    // command's reply is handed back, a reply to any other kind is a problem.
+    bool deliver(void* payload, const scenario_action& action);
     // Runs body() as the call named `call`; false, with the problem in the trace, when
     // it did not return.
     template <class Call>

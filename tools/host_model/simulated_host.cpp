@@ -8,9 +8,16 @@ simulated_host::~simulated_host() {
     for (char* buffer : retired_) delete[] buffer;
 }
 
+#if !ZORV_MSVC_TABLE
 void* simulated_host::scalarDeletingDestructor(unsigned) {
     problem("the script tried to destroy the host's callback object");
     return this;
+}
+#endif
+
+void simulated_host::checkTheEnd() {
+    if (asCount_ != 1) problem("the script sent AS " + std::to_string(asCount_) + " times");
+    if (outstanding() != 0) problem(std::to_string(outstanding()) + " reply buffers were never handed back");
 }
 
 std::size_t simulated_host::outstanding() const {
@@ -69,19 +76,19 @@ char* simulated_host::notify(void* payload, int kind) noexcept {
 
 void simulated_host::checkAddress(const std::string& text, const host_command& command) {
     const std::string& m = command.mnemonic;
-    if (m != "TG" && m != "TP" && m != "XI") return;
+    if (!isMnemonic(m, "TG") && !isMnemonic(m, "TP") && !isMnemonic(m, "XI")) return;
     const std::vector<std::string>& f = command.fields;
-    const std::string& panel = m == "TP" ? f[1] : f[0];
+    const std::string& panel = isMnemonic(m, "TP") ? f[1] : f[0];
     const auto shown = state_.panels().find(panel);
     if (shown == state_.panels().end() || shown->second.file.empty()) {
-        const char* order = m == "TG" ? " (TG's fields: panel, control, property)"
-                            : m == "TP" ? " (TP's fields: property=value, panel, control)"
+        const char* order = isMnemonic(m, "TG") ? " (TG's fields: panel, control, property)"
+                            : isMnemonic(m, "TP") ? " (TP's fields: property=value, panel, control)"
                                         : " (XI's fields: panel, prefix)";
         problem(text + " is for panel '" + panel + "', which no PS has shown" + order);
         return;
     }
-    if (m == "XI") return;
-    const std::string& control = m == "TP" ? f[2] : f[1];
+    if (isMnemonic(m, "XI")) return;
+    const std::string& control = isMnemonic(m, "TP") ? f[2] : f[1];
     const std::string& file = shown->second.file;
     const std::string name = file.substr(file.find_last_of("/\\") + 1);
     for (const panel_description& description : descriptions_) {
@@ -121,9 +128,9 @@ char* simulated_host::take(void* payload, int kind) {
         problem("the script called the host with kind " + std::to_string(kind));
         return nullptr;
     }
-    const std::string text = payload ? static_cast<const char*>(payload) : "";
+    commands_.emplace_back(payload ? static_cast<const char*>(payload) : "");
+    const std::string& text = commands_.back();  // nothing adds to commands_ until this command is taken
     if (!payload) problem("the script sent a null command");
-    commands_.push_back(text);
     if (destroyed_) problem("command after the script was destroyed: " + text);
     if (asCount_ > 0) problem("command after AS: " + text);
 
@@ -134,9 +141,9 @@ char* simulated_host::take(void* payload, int kind) {
         problem("malformed command: " + command.problem);
         return nullptr;
     }
-    if (command.mnemonic == "AS") ++asCount_;
+    if (isMnemonic(command.mnemonic, "AS")) ++asCount_;
     command_effect effect = state_.apply(command);
-    if (command.mnemonic == "TG" || command.mnemonic == "XI") {
+    if (isMnemonic(command.mnemonic, "TG") || isMnemonic(command.mnemonic, "XI")) {
         for (auto answer = answers_.begin(); answer != answers_.end(); ++answer) {
             if (answer->command != text) continue;
             effect.reply = std::move(answer->reply);
@@ -151,15 +158,21 @@ char* simulated_host::take(void* payload, int kind) {
         reply = new char[effect.reply->size() + 1];
         std::memcpy(reply, effect.reply->c_str(), effect.reply->size() + 1);
         const int number = nextBuffer_++;
-        const bool expectedBack = command.mnemonic == "TG" || command.mnemonic == "XI";
+        const bool expectedBack = isMnemonic(command.mnemonic, "TG") || isMnemonic(command.mnemonic, "XI");
         outstanding_[reply] = {number, expectedBack, text};
         replyOut = expectedBack;
-        detail = "\"" + *effect.reply + "\" (buffer #" + std::to_string(number) + (expectedBack ? ")" : ", not to come back)");
-    } else if (command.mnemonic == "TG" || command.mnemonic == "XI") {
+        const std::string numberText = std::to_string(number);
+        detail.reserve(effect.reply->size() + numberText.size() + 32);
+        detail += '"';
+        detail += *effect.reply;
+        detail += "\" (buffer #";
+        detail += numberText;
+        detail += expectedBack ? ")" : ", not to come back)";
+    } else if (isMnemonic(command.mnemonic, "TG") || isMnemonic(command.mnemonic, "XI")) {
         detail = "null";
     }
-    log_.add(trace_entry{trace_kind::command, text, detail, true, replyOut});
+    log_.add(trace_entry{trace_kind::command, text, std::move(detail), true, replyOut});
     checkAddress(text, command);
-    for (const std::string& change : effect.changes) log_.add(trace_kind::state, change);
+    for (std::string& change : effect.changes) log_.add(trace_kind::state, std::move(change));
     return reply;
 }

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "host_state.h"
-#include "panel_description.h"
+#include "panel_controls.h"
 #include "trace.h"
 #include <zorv/zorv_client_callback.h>
 
@@ -25,9 +25,12 @@ public:
     explicit simulated_host(trace& log) : log_(log) {}
     simulated_host(const simulated_host&) = delete;
     simulated_host& operator=(const simulated_host&) = delete;
+#if ZORV_MSVC_TABLE
+    ~simulated_host() override;
+#else
     ~simulated_host();
-
     void* scalarDeletingDestructor(unsigned flags) override;
+#endif
     char* notify(void* payload, int kind) noexcept override;
 
     host_state& state() { return state_; }
@@ -63,6 +66,9 @@ public:
     int badReleases() const { return badReleases_; }
     // Set once the script object has been destroyed; anything after that is a breach.
     void markDestroyed() { destroyed_ = true; }
+    // The problems of a session at its end: AS not sent exactly once, replies not
+    // handed back.
+    void checkTheEnd();
     void problem(const std::string& what);
 
 private:

@@ -1,5 +1,8 @@
 #include "text_escape.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
@@ -11,23 +14,48 @@ int hexValue(char c) {
     return -1;
 }
 
+// Whether none of the eight bytes in `word` needs escaping: none below 0x20, above
+// 0x7E or a backslash (the tests for a byte below a bound, above one, and equal to one,
+// on every byte of the word at once).
+bool allPlain(std::uint64_t word) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+    const std::uint64_t below = (word - kOnes * 0x20) & ~word & kHighBits;
+    const std::uint64_t above = ((word + kOnes * (0x7F - 0x7E)) | word) & kHighBits;
+    const std::uint64_t notBackslash = word ^ (kOnes * '\\');
+    const std::uint64_t backslash = (notBackslash - kOnes) & ~notBackslash & kHighBits;
+    return (below | above | backslash) == 0;
+}
+
 }  // namespace
+
+void appendEscaped(std::string& out, const char* text, std::size_t length) {
+    if (length == 0) return;
+    std::size_t plainFrom = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        // Eight plain bytes at a time, the common case, then the rest one by one.
+        std::uint64_t word;
+        while (i + sizeof word <= length && (std::memcpy(&word, text + i, sizeof word), allPlain(word))) i += sizeof word;
+        if (i == length) break;
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c != '\\' && c >= 0x20 && c <= 0x7E) continue;
+        // The run of bytes written as they are goes in one piece.
+        out.append(text + plainFrom, i - plainFrom);
+        plainFrom = i + 1;
+        if (c == '\\') {
+            out += "\\\\";
+        } else {
+            const char escaped[4] = {'\\', 'x', kHexDigits[c >> 4], kHexDigits[c & 0xF]};
+            out.append(escaped, 4);
+        }
+    }
+    out.append(text + plainFrom, length - plainFrom);
+}
 
 std::string escapeText(const std::string& text) {
     std::string out;
     out.reserve(text.size());
-    for (const char byte : text) {
-        const unsigned char c = static_cast<unsigned char>(byte);
-        if (c == '\\') {
-            out += "\\\\";
-        } else if (c < 0x20 || c > 0x7E) {
-            out += "\\x";
-            out += kHexDigits[c >> 4];
-            out += kHexDigits[c & 0xF];
-        } else {
-            out += byte;
-        }
-    }
+    appendEscaped(out, text.data(), text.size());
     return out;
 }
 

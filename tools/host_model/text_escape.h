@@ -3,10 +3,13 @@
 // hex digits) and the backslash as \\. NUL never appears: texts end at it.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // The text as it is written: every byte 1 to 255 has exactly one spelling.
 std::string escapeText(const std::string& text);
+// The same, appended to `out`.
+void appendEscaped(std::string& out, const char* text, std::size_t length);
 
 // Reads what escapeText writes (lower-case hex digits too). False for a backslash not
 // followed by \\ or \xNN, or for \x00; then `expected` says what should have stood

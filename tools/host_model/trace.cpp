@@ -1,27 +1,6 @@
 #include "trace.h"
 
-#include <nlohmann/json.hpp>
-
 #include "text_escape.h"
-
-namespace {
-
-// Mermaid message texts end at a line end and treat ';' and '#' specially.
-std::string mermaidText(const std::string& text) {
-    std::string out;
-    for (char c : readableText(text)) {
-        if (c == ';') {
-            out += "#59;";
-        } else if (c == '#') {
-            out += "#35;";
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-}  // namespace
 
 const char* traceKindName(trace_kind kind) {
     switch (kind) {
@@ -77,84 +56,79 @@ std::string trace::summary() const {
            std::to_string(c.failedExpectations) + " failed expectations";
 }
 
+namespace {
+
+// A text cut for reading: when longer than `longest`, its first three fifths and last
+// fifth around a note of its length; else the whole text, in `head`.
+struct cut_text {
+    const char* head;
+    std::size_t headLength;
+    std::string note;
+    const char* tail = nullptr;
+    std::size_t tailLength = 0;
+};
+
+cut_text cutForReading(const std::string& text, std::size_t longest) {
+    if (text.size() <= longest) return {text.data(), text.size(), {}};
+    const std::size_t tail = longest / 5;
+    return {text.data(), longest / 5 * 3, "[... " + std::to_string(text.size()) + " bytes in all ...]",
+            text.data() + text.size() - tail, tail};
+}
+
+// The text as the text form shows it (readableText), appended to `out`.
+void appendReadable(std::string& out, const std::string& text, std::size_t longest = 200) {
+    const cut_text cut = cutForReading(text, longest);
+    appendEscaped(out, cut.head, cut.headLength);
+    out += cut.note;
+    appendEscaped(out, cut.tail, cut.tailLength);
+}
+
+}  // namespace
+
 std::string shortened(const std::string& text, std::size_t longest) {
-    if (text.size() <= longest) return text;
-    return text.substr(0, longest / 5 * 3) + "[... " + std::to_string(text.size()) + " bytes in all ...]" +
-           text.substr(text.size() - longest / 5);
+    const cut_text cut = cutForReading(text, longest);
+    return std::string(cut.head, cut.headLength) + cut.note + std::string(cut.tail, cut.tailLength);
 }
 
 std::string readableText(const std::string& text, std::size_t longest) {
-    return escapeText(shortened(text, longest));
+    std::string out;
+    appendReadable(out, text, longest);
+    return out;
+}
+
+void appendTextLine(std::string& out, const trace_entry& e) {
+    const auto text = [&] { appendReadable(out, e.text); };
+    const auto detail = [&](const char* before, const char* after) {
+        if (e.detail.empty()) return;
+        out += before;
+        appendReadable(out, e.detail);
+        out += after;
+    };
+    switch (e.kind) {
+        case trace_kind::action:
+        case trace_kind::event: out += "== "; text(); break;
+        case trace_kind::command: out += "-> "; text(); detail("   => ", ""); break;
+        case trace_kind::handback: out += "<- "; text(); break;
+        case trace_kind::result: out += "   result: "; text(); break;
+        case trace_kind::release: out += "   "; text(); break;
+        case trace_kind::state: out += "   state: "; text(); break;
+        case trace_kind::debug: out += "   debug: \""; text(); out += '"'; break;
+        case trace_kind::expect: out += e.ok ? "   expect ok: " : "!! expect FAILED: "; text(); detail(" (", ")"); break;
+        case trace_kind::problem: out += "!! problem: "; text(); break;
+        case trace_kind::summary: out += "== summary: "; text(); break;
+    }
+    out += '\n';
 }
 
 std::string textLine(const trace_entry& e) {
-    const std::string text = readableText(e.text);
-    const std::string detail = readableText(e.detail);
-    switch (e.kind) {
-        case trace_kind::action: return "== " + text + "\n";
-        case trace_kind::event: return "== " + text + "\n";
-        case trace_kind::command: return "-> " + text + (detail.empty() ? "" : "   => " + detail) + "\n";
-        case trace_kind::handback: return "<- " + text + "\n";
-        case trace_kind::result: return "   result: " + text + "\n";
-        case trace_kind::release: return "   " + text + "\n";
-        case trace_kind::state: return "   state: " + text + "\n";
-        case trace_kind::debug: return "   debug: \"" + text + "\"\n";
-        case trace_kind::expect:
-            return std::string(e.ok ? "   expect ok: " : "!! expect FAILED: ") + text +
-                   (detail.empty() ? "" : " (" + detail + ")") + "\n";
-        case trace_kind::problem: return "!! problem: " + text + "\n";
-        case trace_kind::summary: return "== summary: " + text + "\n";
-    }
-    return "";
-}
-
-std::string jsonLine(const trace_entry& e) {
-    nlohmann::json line = {{"type", traceKindName(e.kind)}, {"text", escapeText(e.text)}};
-    if (!e.detail.empty()) line["detail"] = escapeText(e.detail);
-    if (!e.ok) line["ok"] = false;
-    return line.dump() + "\n";
-}
-
-std::string mermaidHeader() {
-    return "sequenceDiagram\n    participant H as Host\n    participant S as Script\n    participant D as Devices\n";
-}
-
-std::string mermaidLines(const trace_entry& e) {
-    const std::string text = mermaidText(e.text);
-    switch (e.kind) {
-        case trace_kind::action: return "    Note over H: " + text + "\n";
-        case trace_kind::event: return "    H->>S: " + text + "\n";
-        case trace_kind::command:
-            return "    S->>H: " + text + "\n" +
-                   (!e.detail.empty() && e.detail != "null" ? "    H-->>S: " + mermaidText(e.detail) + "\n" : "");
-        case trace_kind::handback: return "    S-->>H: " + text + "\n";
-        case trace_kind::result: return "    S-->>H: " + text + "\n";
-        case trace_kind::release: return "    H-->>S: " + text + "\n";
-        case trace_kind::state:
-            return e.text.rfind("device", 0) == 0 ? "    H->>D: " + text + "\n" : "    Note over H: " + text + "\n";
-        case trace_kind::debug: return "    Note over S: debug " + text + "\n";
-        case trace_kind::expect:
-            return std::string("    Note over H: ") + (e.ok ? "expect ok " : "expect FAILED ") + text + "\n";
-        case trace_kind::problem: return "    Note over H,S: problem " + text + "\n";
-        case trace_kind::summary: return "    Note over H,D: " + text + "\n";
-    }
-    return "";
+    std::string out;
+    appendTextLine(out, e);
+    return out;
 }
 
 std::string trace::renderText() const {
     std::string out;
-    for (const trace_entry& e : entries_) out += textLine(e);
+    for (const trace_entry& e : entries_) appendTextLine(out, e);
     return out;
 }
 
-std::string trace::renderJson() const {
-    std::string out;
-    for (const trace_entry& e : entries_) out += jsonLine(e);
-    return out;
-}
-
-std::string trace::renderMermaid() const {
-    std::string out = mermaidHeader();
-    for (const trace_entry& e : entries_) out += mermaidLines(e);
-    return out;
-}

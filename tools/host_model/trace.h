@@ -8,6 +8,10 @@
 // A trace may keep its entries (serve, tests) or only hand each to a listener as it is
 // added (run, which prints them as they come: its memory then holds the counts and
 // the first and latest problem, whatever the trace's length).
+//
+// The entries and their text form (trace.cpp) need no streams and are built in every
+// ABI: the recorder module writes a recording's golden trace with them. The JSON and
+// the diagram are in trace_forms.cpp, with the rest of the host model.
 #pragma once
 
 #include <functional>
@@ -82,6 +86,8 @@ private:
 
 // One entry in each form, with its line end.
 std::string textLine(const trace_entry& entry);
+// The text form's line, appended to `out` (which a writer may reuse from line to line).
+void appendTextLine(std::string& out, const trace_entry& entry);
 std::string jsonLine(const trace_entry& entry);
 // The diagram begins with mermaidHeader(); mermaidLines() may give none or two lines.
 std::string mermaidHeader();

@@ -65,5 +65,7 @@ recorder_settings readRecorderSettings(const std::string& modulePath) {
         return settings;
     }
     if (settings.record.empty()) settings.record = withExtension(modulePath, ".scenario");
+    settings.trace = withExtension(settings.record, ".trace");
+    if (settings.trace == settings.record) settings.trace += ".trace";
     return settings;
 }

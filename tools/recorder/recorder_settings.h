@@ -7,6 +7,9 @@
 //   record=session.scenario       the scenario to write (default: the module's name
 //                                 with .scenario, beside it)
 //
+// The golden trace of the session is written beside the scenario, with .trace in place
+// of its extension (session.trace).
+//
 // A relative path is taken from the settings file's folder. The settings are read once,
 // at each load of a script.
 #pragma once
@@ -17,6 +20,7 @@ struct recorder_settings {
     std::string file;    // the settings file
     std::string script;  // the script module's path
     std::string record;  // the scenario file to write
+    std::string trace;   // the golden trace to write, beside it
     std::string error;   // why there is no script to load ("cannot read FILE", ...); empty when none
 };
 

@@ -144,19 +144,19 @@ void recording_file::close() {
 
 recording_file::~recording_file() { close(); }
 
-void recording_file::write(const std::string& lines) {
-    if (!view_) return;
-    if (end_ + lines.size() > capacity_) {
+void recording_file::write(const char* lines, std::size_t length) {
+    if (!view_ || length == 0) return;
+    if (end_ + length > capacity_) {
         std::size_t capacity = capacity_;
-        while (end_ + lines.size() > capacity) capacity *= 2;
+        while (end_ + length > capacity) capacity *= 2;
         unmap();
         if (!map(capacity)) return;
     }
-    std::memcpy(view_ + end_, lines.data(), lines.size());
-    end_ += lines.size();
+    std::memcpy(view_ + end_, lines, length);
+    end_ += length;
 }
 
-void recording_file::rewriteEvent(const std::string& lines) {
+void recording_file::rewriteEvent(std::initializer_list<const std::string*> pieces) {
     end_ = eventStart_;
-    write(lines);
+    for (const std::string* piece : pieces) write(*piece);
 }

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 
 class recording_file {
@@ -29,12 +30,13 @@ public:
     const std::string& error() const { return error_; }
     const std::string& path() const { return path_; }
 
-    // Appends `lines` (each with its line end).
-    void write(const std::string& lines);
+    // Appends `length` bytes of lines (each with its line end).
+    void write(const char* lines, std::size_t length);
+    void write(const std::string& lines) { write(lines.data(), lines.size()); }
     // An event begins here: rewriteEvent() writes from this point on.
     void beginEvent() { eventStart_ = end_; }
-    // Writes `lines` from the event's beginning (see above).
-    void rewriteEvent(const std::string& lines);
+    // Writes the pieces, one after the other, from the event's beginning (see above).
+    void rewriteEvent(std::initializer_list<const std::string*> pieces);
 
 private:
     // Maps `capacity` bytes of the file; false with error_ set when it cannot.

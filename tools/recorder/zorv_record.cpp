@@ -27,7 +27,7 @@ extern "C" ZORV_MODULE_EXPORT zorv_client_callback* load_zorv_client_script(zorv
         zorv_debug_output(("zorv_record: no script: " + failure + "\n").c_str());
         return nullptr;
     }
-    auto* recorder = new recorded_script(host, path, module.load, module.handle, settings.script, settings.record);
+    auto* recorder = new recorded_script(host, path, module.load, module.handle, settings.script, settings.record, settings.trace);
     if (!recorder->script()) {
         zorv_destroy(recorder);
         return nullptr;

@@ -1,8 +1,8 @@
 // zorv-host run --record DIR: the module runs behind a copy of the recorder module in
 // DIR, so that the session is written in the very form of a real host's recording
-// (tools/recorder), and one replay command serves both: DIR/NAME.scenario, NAME the
-// module's file name without its extension. The recorder is looked for beside the
-// program (a build's bin/; an SDK's bin/ or lib/).
+// (tools/recorder), and one replay command serves both: DIR/NAME.scenario and its golden
+// trace DIR/NAME.trace, NAME the module's file name without its extension. The recorder
+// is looked for beside the program (a build's bin/; an SDK's bin/ or lib/).
 #pragma once
 
 #include <string>

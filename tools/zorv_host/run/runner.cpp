@@ -14,8 +14,11 @@ run_result runScenario(trace& log, const scenario& plan, const run_request& requ
         if (request.onModuleCall) session.onModuleCall(request.onModuleCall);
         session.host().describePanels(request.panels);
         if (!request.keepAllCommands) session.host().keepOnlyActionCommands();
+        // The host's answers to what the script asks while it loads come first.
+        std::size_t next = 0;
+        while (next < plan.steps.size() && isLoadAnswer(plan.steps[next].action)) session.take(plan.steps[next++].action);
         session.start();
-        for (const scenario_step& step : plan.steps) session.take(step.action);
+        for (; next < plan.steps.size(); ++next) session.take(plan.steps[next].action);
         session.finish();
         result.finalState = session.state();
         result.expectedProblems = session.expectedProblems();
