@@ -1,5 +1,6 @@
 #include "session.h"
 
+#include "call_time_limit.h"
 #include "host_payloads.h"
 #include "module_call_guard.h"
 #include "notify_kind_names.h"
@@ -35,7 +36,11 @@ void live_session::during(std::string what) {
 
 template <class Call>
 bool live_session::callModule(const std::string& call, Call&& body) {
-    const module_call_outcome outcome = guardModuleCall(body);
+    module_call_outcome outcome;
+    {
+        const watched_call watched(readableText(during_));
+        outcome = guardModuleCall(body);
+    }
     if (outcome.returned()) return true;
     const std::string where = during_.rfind("event ", 0) == 0 ? ", during " + shortened(during_) : "";
     if (!outcome.crashed()) {

@@ -4,7 +4,10 @@
 #include <zorv/zorv_test_host.h>
 
 #include <cstdio>
+#include <cstdlib>
 
+#include "call_time_limit.h"
+#include "crash_report.h"
 #include "scenario.h"
 #include "session.h"
 #include "trace.h"
@@ -14,6 +17,37 @@ namespace zorv {
 namespace {
 
 test_host::failure_handler failureHandler = nullptr;
+
+// The exit codes of a test program that the host ends, as zorv-host run's.
+constexpr int kExitCrashed = 3;
+constexpr int kExitHung = 4;
+constexpr std::chrono::milliseconds kDefaultCallLimit{5000};
+
+void armCallLimit(std::chrono::milliseconds limit) {
+    armCallTimeLimit(limit,
+                     [](const std::string& report) {
+                         std::fputs(("zorv::test_host: " + report + "\n").c_str(), stderr);
+                         std::fflush(stderr);
+                     },
+                     kExitHung);
+}
+
+// The process's crash report and watchdog, armed when the first host is made; the
+// environment's ZORV_CALL_TIMEOUT, when set, chooses the limit.
+void armOnce() {
+    static const bool armed = [] {
+        armCrashReport(2, "zorv::test_host: ", kExitCrashed);
+        std::chrono::milliseconds limit = kDefaultCallLimit;
+        if (const char* seconds = std::getenv("ZORV_CALL_TIMEOUT")) {
+            char* end = nullptr;
+            const double value = std::strtod(seconds, &end);
+            if (end != seconds && value >= 0) limit = std::chrono::milliseconds(static_cast<long long>(value * 1000));
+        }
+        armCallLimit(limit);
+        return true;
+    }();
+    (void)armed;
+}
 
 std::string listed(const std::vector<std::string>& lines, const char* none) {
     if (lines.empty()) return std::string("  ") + none + "\n";
@@ -61,6 +95,11 @@ struct test_host::state {
         session.reset();
         finished = false;
         held.clear();
+    }
+
+    // What the module is called for, kept for the crash report.
+    void listen() {
+        session->onModuleCall([](const std::string& what) { noteModuleCall(readableText(what)); });
     }
 
     // The load of a new session's script, after the sets that waited for it.
@@ -117,7 +156,12 @@ struct test_host::state {
     std::vector<std::string> held;
 };
 
-test_host::test_host() : state_(std::make_unique<state>()) {}
+test_host::test_host() : state_(std::make_unique<state>()) { armOnce(); }
+
+void test_host::setCallTimeout(std::chrono::milliseconds limit) {
+    armOnce();
+    armCallLimit(limit);
+}
 
 test_host::~test_host() {
     state_->finish();
@@ -135,6 +179,7 @@ test_host::failure_handler test_host::setFailureHandler(failure_handler handler)
 zorv_client_callback* test_host::start(zorv_load_function make, const std::string& path) {
     state_->renew();
     state_->session = std::make_unique<live_session>(state_->log, make, path);
+    state_->listen();
     return state_->begin();
 }
 
@@ -142,6 +187,7 @@ bool test_host::loadModule(const std::string& file, const std::string& path) {
     state& s = *state_;
     s.renew();
     s.session = std::make_unique<live_session>(s.log, file, path);
+    s.listen();
     if (!s.session->moduleLoaded()) {
         s.problem(s.session->loadError());
         s.session.reset();

@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "call_limit.h"
+
 struct check_options {
     std::string modulePath;
     std::uint32_t seed = 0;
     int events = 20000;  // length of the random stream
+    double callSeconds = kDefaultCallSeconds;  // the call time-out; 0: none
     // The script's own surface (script_surface.h): panel descriptions and scenarios.
     std::vector<std::string> panelFiles;
     std::vector<std::string> scenarioFiles;

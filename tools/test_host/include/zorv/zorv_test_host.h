@@ -16,8 +16,17 @@
 // sees wrong is a problem (problems()), never a crash of the test program: a buffer
 // handed back twice or one it never gave, a command for a panel no PS has shown, a
 // malformed command, an exception out of the script, reply buffers still out when the
-// script is destroyed, AS missing or sent twice. A script that crashes still crashes
-// the test program natively (on Windows the host names the fault and goes on).
+// script is destroyed, AS missing or sent twice. A script that crashes still ends the
+// test program natively, after one line on stderr naming the fault and the event,
+//   zorv::test_host: the module crashed (SIGSEGV) during event 2: press 1 7 pressed
+// (on Windows the host names the fault as a problem and goes on).
+//
+// A call into the script that does not return within the call time-out (5 s unless
+// setCallTimeout() or the environment variable ZORV_CALL_TIMEOUT, in seconds, says
+// otherwise; 0 is none, for a debugger) is named on stderr,
+//   zorv::test_host: the module did not return within 5 s, during event 3: press 1 7 pressed
+// and ends the test program with exit code 4: the script's thread cannot be stopped
+// safely, so a watchdog thread reports and ends the process.
 //
 // When the host is unloaded or destroyed with problems left (not taken with
 // takeProblems()), it writes them, with what the script still holds and the whole
@@ -27,6 +36,7 @@
 // One test host at a time in a process: it listens to the debugger output while it lives.
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
@@ -138,6 +148,8 @@ public:
     // null: stderr only. Process-wide; returns the handler it replaces.
     using failure_handler = void (*)(const std::string& message);
     static failure_handler setFailureHandler(failure_handler handler);
+    // The call time-out of every test host of the process (see above); 0: none.
+    static void setCallTimeout(std::chrono::milliseconds limit);
 
 private:
     template <class Script>
