@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "call_time_limit.h"
 #include "crash_report.h"
 #include "exit_codes.h"
 #include "scenario.h"
-#include "seconds_text.h"
 #include "session.h"
 #include "text_escape.h"
 
@@ -289,8 +289,7 @@ std::optional<json> module_process::answer() {
             if (*abandon_) {
                 end("the server stopped during " + shortened(during_));
             } else if (readTimedOut_) {
-                end("the module did not return within " + secondsText(callLimit_) + ", during " +
-                    shortened(during_) + "; its process was ended");
+                end(hungCallReport(callLimit_, shortened(during_)) + "; its process was ended");
             } else {
                 const std::string how = exitDescription();
                 end("the module's process ended (" + how + "), during " + shortened(during_));
