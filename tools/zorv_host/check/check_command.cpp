@@ -53,6 +53,7 @@ int checkCommand(check_settings settings) {
         armCallTimeLimit(callLimit(settings.options.callSeconds),
                          [](const std::string& report) {
                              std::fputs(("zorv-host check: " + report + "\n").c_str(), stderr);
+                             std::fflush(stderr);
                          },
                          kExitHung);
     }

@@ -132,7 +132,10 @@ int runCommand(const run_options& options) {
     }
     armCrashReport(2, "zorv-host run: ", kExitCrashed);
     armCallTimeLimit(callLimit(options.callSeconds),
-                     [](const std::string& report) { std::fputs(("zorv-host run: " + report + "\n").c_str(), stderr); },
+                     [](const std::string& report) {
+                         std::fputs(("zorv-host run: " + report + "\n").c_str(), stderr);
+                         std::fflush(stderr);
+                     },
                      kExitHung);
     const run_result result = runScenario(log, plan, request);
     if (!result.loaded) {
