@@ -67,7 +67,11 @@ public:
         }
     }
     int onStatusEvent(status_notify&) override { return 0; }
-    zorv_string onParentCommand(parent_notify&) override { return {}; }
+    // The parent command "long" gets a reply over the host's limit.
+    zorv_string onParentCommand(parent_notify& event) override {
+        if (std::string(event.path().name) != "long") return {};
+        return zorv_string(std::string((2u << 20) + 1, 'x').c_str());
+    }
     void onPointerEvent(void*) override {}
 
 private:
@@ -186,6 +190,16 @@ TEST(TestHost, AnExceptionOutOfTheScriptIsAProblemAndTheTestGoesOn) {
               std::string::npos)
         << problems[0];
     EXPECT_TRUE(host.press("1", "none"));
+}
+
+TEST(TestHost, AReplyOverTheLimitIsAProblemAndIsHandedBack) {
+    zorv::test_host host;
+    host.load<faulty_panel>();
+    EXPECT_EQ(host.parent("long"), std::nullopt);
+    EXPECT_EQ(host.takeProblems(),
+              commands{"a reply of 2,097,153 bytes, over the 1 MiB that zorv-host accepts, during event 1: parent long"});
+    host.unload();
+    EXPECT_EQ(host.takeProblems(), commands{}) << "the reply was handed back, and the script ended well";
 }
 
 TEST(TestHost, RepliesLeftOutAtTheUnloadAreNamed) {

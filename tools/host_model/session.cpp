@@ -5,6 +5,9 @@
 #include "module_call_guard.h"
 #include "notify_kind_names.h"
 #include "overloaded.h"
+#include "reply_limit.h"
+
+#include <cstring>
 
 live_session::live_session(trace& log, const std::string& modulePath, std::string scriptPath)
     : log_(log),
@@ -99,8 +102,15 @@ bool live_session::deliver(void* payload, int kind, const scenario_action& actio
                       "; it is not handed back");
         return false;
     }
-    log_.add(trace_kind::result, "\"" + std::string(reply) + "\"");
-    parentReply_ = reply;
+    const std::size_t length = std::strlen(reply);
+    const std::string over = replyOverLimit(length);
+    if (!over.empty()) {
+        host_.problem(over + ", during " + shortened(during_));
+        handBack(reply);
+        return false;
+    }
+    log_.add(trace_kind::result, std::string(reply, length));
+    parentReply_ = std::string(reply, length);
     return handBack(reply);
 }
 
