@@ -212,7 +212,7 @@ TEST(TestHost, RepliesLeftOutAtTheUnloadAreNamed) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(host.unload());
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(host.problems(), commands{"1 reply buffers were never handed back"});
+    EXPECT_EQ(host.problems(), commands{"1 reply buffers were never handed back: the replies to TG '1' 'keep' 'text'"});
     EXPECT_NE(said.find("the script still holds 1 reply buffers, never handed back: the replies to\n  TG '1' 'keep' 'text'\n"),
               std::string::npos)
         << said;
@@ -232,7 +232,9 @@ TEST(TestHost, TheDestructorSaysWhatTheScriptStillHolds) {
         host.press("1", "keep");
     }
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("zorv::test_host: 1 problems:\n  1 reply buffers were never handed back\n"), std::string::npos)
+    EXPECT_NE(said.find("zorv::test_host: 1 problems:\n  1 reply buffers were never handed back: the replies to TG '1' "
+                        "'keep' 'text'\n"),
+              std::string::npos)
         << said;
     EXPECT_NE(said.find("TG '1' 'keep' 'text'"), std::string::npos) << said;
     EXPECT_EQ(handed.size(), 1u);

@@ -262,6 +262,11 @@ void live_session::finish() {
     if (crashed_) return;  // AS and the buffers a crashed module never got to are not held against it
     if (host_.asCount() != 1) host_.problem("the script sent AS " + std::to_string(host_.asCount()) + " times");
     if (host_.outstanding() != 0) {
-        host_.problem(std::to_string(host_.outstanding()) + " reply buffers were never handed back");
+        std::string replies;
+        for (const std::string& command : host_.outstandingCommands()) {
+            replies += (replies.empty() ? "" : ", ") + shortened(command);
+        }
+        host_.problem(std::to_string(host_.outstanding()) + " reply buffers were never handed back: the replies to " +
+                      replies);
     }
 }

@@ -172,7 +172,7 @@ check_outcome checkReplyBuffers(const check_options& options, const script_surfa
     if (!s.destroy()) return fail(s.why());
     if (s.host().badReleases() != 0) return fail(s.firstProblem());
     if (s.host().outstanding() != 0) {
-        return fail(std::to_string(s.host().outstanding()) + " reply buffers were never handed back");
+        return fail(std::to_string(s.host().outstanding()) + " reply buffers out at the end: " + keptReplies(s.host()));
     }
     return pass(std::to_string(presses.size()) + " presses, " + std::to_string(s.log.counts().buffersOut) +
                 " reply buffers out, each handed back once");
