@@ -67,9 +67,11 @@ public:
         }
     }
     int onStatusEvent(status_notify&) override { return 0; }
-    // The parent command "long" gets a reply over the host's limit.
+    // The parent command "long" gets a reply over the host's limit, "wide" one of 300 bytes.
     zorv_string onParentCommand(parent_notify& event) override {
-        if (std::string(event.path().name) != "long") return {};
+        const std::string name = event.path().name;
+        if (name == "wide") return zorv_string(std::string(300, 'x').c_str());
+        if (name != "long") return {};
         return zorv_string(std::string((2u << 20) + 1, 'x').c_str());
     }
     void onPointerEvent(void*) override {}
@@ -200,6 +202,15 @@ TEST(TestHost, AReplyOverTheLimitIsAProblemAndIsHandedBack) {
               commands{"a reply of 2,097,153 bytes, over the 1 MiB that zorv-host accepts, during event 1: parent long"});
     host.unload();
     EXPECT_EQ(host.takeProblems(), commands{}) << "the reply was handed back, and the script ended well";
+}
+
+TEST(TestHost, ALongReplyIsShownCutWithItsOwnLength) {
+    zorv::test_host host;
+    host.load<faulty_panel>();
+    EXPECT_EQ(host.parent("wide"), std::string(300, 'x'));
+    const std::string shown = host.exchange();
+    EXPECT_NE(shown.find("   result: \"xxx"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("[... 300 bytes in all ...]xxx"), std::string::npos) << "the quotes are not counted:\n" << shown;
 }
 
 TEST(TestHost, RepliesLeftOutAtTheUnloadAreNamed) {
