@@ -194,6 +194,28 @@ TEST(TestHost, AnExceptionOutOfTheScriptIsAProblemAndTheTestGoesOn) {
     EXPECT_TRUE(host.press("1", "none"));
 }
 
+// Alarm handling on, and only panel 2 shown.
+class second_panel_alarms : public zorv_script_helper {
+public:
+    second_panel_alarms(zorv_client_callback* hostCallback, const char* path) : zorv_script_helper(hostCallback, path) {
+        alarmHandling = true;
+        panelShow("2", "p2.zorv_ui", zorv_string());
+    }
+    void onControlEvent(control_notify&) override {}
+    int onStatusEvent(status_notify&) override { return 0; }
+    zorv_string onParentCommand(parent_notify&) override { return {}; }
+    void onPointerEvent(void*) override {}
+};
+
+TEST(TestHost, TheAlarmActionsOfAScriptWithoutPanelOneAreNamedByTheirCause) {
+    zorv::test_host host;
+    host.load<second_panel_alarms>();
+    host.press("2", "ActionAll", "alarm=ack");
+    EXPECT_EQ(host.takeProblems(),
+              commands{"XI '1' 'alm_' is for panel '1', which no PS has shown: with alarm handling on, ActionAll acts on "
+                       "panel 1's alarm controls wherever it is pressed, so it would change another panel's controls"});
+}
+
 TEST(TestHost, AReplyOverTheLimitIsAProblemAndIsHandedBack) {
     zorv::test_host host;
     host.load<faulty_panel>();

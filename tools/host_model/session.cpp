@@ -218,6 +218,7 @@ bool live_session::take(const scenario_action& action) {
         overloaded{
             [&](const press_action& a) {
                 control_payload payload(a.panel, a.control, a.path);
+                host_.pressing(a.panel, a.control);
                 return deliver(payload.record(), NOTIFY_CONTROL, action,
                                "press: panel " + a.panel + " control " + a.control + " \"" + a.path + "\"");
             },

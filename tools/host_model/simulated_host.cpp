@@ -74,6 +74,14 @@ void simulated_host::checkAddress(const std::string& text, const host_command& c
     const std::string& panel = m == "TP" ? f[1] : f[0];
     const auto shown = state_.panels().find(panel);
     if (shown == state_.panels().end() || shown->second.file.empty()) {
+        // The alarm actions list panel 1's alarm controls whichever panel their button is on.
+        if (m == "XI" && panel == "1" && f[1] == "alm_" && pressed_ &&
+            (pressed_->second == "AckAll" || pressed_->second == "ActionAll")) {
+            problem(text + " is for panel '1', which no PS has shown: with alarm handling on, " + pressed_->second +
+                    " acts on panel 1's alarm controls wherever it is pressed, so it would change another panel's "
+                    "controls");
+            return;
+        }
         const char* order = m == "TG" ? " (TG's fields: panel, control, property)"
                             : m == "TP" ? " (TP's fields: property=value, panel, control)"
                                         : " (XI's fields: panel, prefix)";
