@@ -1,6 +1,7 @@
 // zorv::test_host as a script author meets it in GoogleTest: scripts constructed
 // against it and a built module loaded through its export, the actions, the commands
 // and replies it records, and the faults of a script it names without dying of them.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <zorv/zorv_test_host.h>
@@ -84,10 +85,17 @@ private:
 
 // The failure handler of one test: it keeps the messages instead of failing the test.
 std::vector<std::string> handed;
-void keepMessage(const std::string& message) { handed.push_back(message); }
+std::vector<int> handedLines;
+void keepMessage(const std::string& message, const zorv::call_site& site) {
+    handed.push_back(message);
+    handedLines.push_back(site.line);
+}
 class failure_messages {
 public:
-    failure_messages() : previous_(zorv::test_host::setFailureHandler(&keepMessage)) { handed.clear(); }
+    failure_messages() : previous_(zorv::test_host::setFailureHandler(&keepMessage)) {
+        handed.clear();
+        handedLines.clear();
+    }
     ~failure_messages() { zorv::test_host::setFailureHandler(previous_); }
 
 private:
@@ -253,6 +261,42 @@ TEST(TestHost, RepliesLeftOutAtTheUnloadAreNamed) {
     ASSERT_EQ(handed.size(), 1u);
     EXPECT_EQ(handed[0], said);
     host.takeProblems();
+}
+
+// GoogleTest's own report of the host's failures: at the test's line, the unload's or,
+// from the destructor, that of the host's latest call.
+TEST(TestHost, AFailureIsReportedAtTheTestsOwnLine) {
+    testing::TestPartResultArray results;
+    int unloadLine = 0;
+    int pressLine = 0;
+    {
+        testing::ScopedFakeTestPartResultReporter reporter(
+            testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+        testing::internal::CaptureStderr();
+        {
+            zorv::test_host host;
+            host.load<faulty_panel>();
+            host.set("1", "keep", "text", "x");
+            host.press("1", "keep");
+            host.unload(); unloadLine = __LINE__;
+        }
+        {
+            zorv::test_host host;
+            host.load<faulty_panel>();
+            host.set("1", "keep", "text", "x");
+            host.press("1", "keep"); pressLine = __LINE__;
+        }
+        testing::internal::GetCapturedStderr();
+    }
+    ASSERT_EQ(results.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const testing::TestPartResult& result = results.GetTestPartResult(i);
+        EXPECT_TRUE(result.nonfatally_failed());
+        EXPECT_STREQ(result.file_name(), __FILE__);
+        EXPECT_EQ(result.line_number(), i == 0 ? unloadLine : pressLine) << result.message();
+        EXPECT_NE(std::string(result.message()).find("1 reply buffers were never handed back"), std::string::npos)
+            << result.message();
+    }
 }
 
 TEST(TestHost, TheDestructorSaysWhatTheScriptStillHolds) {

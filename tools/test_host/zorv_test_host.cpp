@@ -70,9 +70,10 @@ struct test_host::state {
           },
               true) {}
 
-    // One action of the scenario's kinds. Events need a living script; a set before
-    // any load waits for the session that the load makes.
-    bool take(const scenario_action& action) {
+    // One action of the scenario's kinds, made at `at` in the test. Events need a living
+    // script; a set before any load waits for the session that the load makes.
+    bool take(const scenario_action& action, const call_site& at) {
+        site = at;
         const bool isSet = std::holds_alternative<set_action>(action);
         if (!session && isSet) {
             pendingSets.push_back(std::get<set_action>(action));
@@ -133,13 +134,14 @@ struct test_host::state {
         held = session->host().outstandingCommands();
     }
 
-    // The report of the leftover problems, when there are any: to stderr and the handler.
+    // The report of the leftover problems, when there are any: to stderr and the
+    // handler, at the test's latest call.
     void reportLeftovers(const std::string& message) {
         if (problems.size() <= reported) return;
         reported = problems.size();
         std::fputs(message.c_str(), stderr);
         std::fflush(stderr);
-        if (failureHandler) failureHandler(message);
+        if (failureHandler) failureHandler(message, site);
     }
 
     trace log;
@@ -154,6 +156,7 @@ struct test_host::state {
     std::size_t taken = 0;     // problems handed to the test by takeProblems()
     std::size_t reported = 0;  // problems reported at an end
     std::vector<std::string> held;
+    call_site site;  // where the test made its latest call
 };
 
 test_host::test_host() : state_(std::make_unique<state>()) { armOnce(); }
@@ -176,16 +179,18 @@ test_host::failure_handler test_host::setFailureHandler(failure_handler handler)
     return previous;
 }
 
-zorv_client_callback* test_host::start(zorv_load_function make, const std::string& path) {
+zorv_client_callback* test_host::start(zorv_load_function make, const std::string& path, const call_site& site) {
     state_->renew();
+    state_->site = site;
     state_->session = std::make_unique<live_session>(state_->log, make, path);
     state_->listen();
     return state_->begin();
 }
 
-bool test_host::loadModule(const std::string& file, const std::string& path) {
+bool test_host::loadModule(const std::string& file, const std::string& path, call_site site) {
     state& s = *state_;
     s.renew();
+    s.site = site;
     s.session = std::make_unique<live_session>(s.log, file, path);
     s.listen();
     if (!s.session->moduleLoaded()) {
@@ -199,31 +204,34 @@ bool test_host::loadModule(const std::string& file, const std::string& path) {
 bool test_host::loaded() const { return state_->session && state_->session->scriptAlive(); }
 
 bool test_host::set(const std::string& panel, const std::string& control, const std::string& property,
-                    const std::string& value) {
-    return state_->take(set_action{panel, control, property, value});
+                    const std::string& value, call_site site) {
+    return state_->take(set_action{panel, control, property, value}, site);
 }
 
-bool test_host::press(const std::string& panel, const std::string& control, const std::string& path) {
-    return state_->take(press_action{panel, control, path.empty() ? std::string("pressed") : path});
+bool test_host::press(const std::string& panel, const std::string& control, const std::string& path, call_site site) {
+    return state_->take(press_action{panel, control, path.empty() ? std::string("pressed") : path}, site);
 }
 
-bool test_host::status(int device, int index, const std::string& text) {
-    return state_->take(status_action{device, index, text});
+bool test_host::status(int device, int index, const std::string& text, call_site site) {
+    return state_->take(status_action{device, index, text}, site);
 }
 
-std::optional<std::string> test_host::parent(const std::string& path) {
-    if (!state_->take(parent_action{path}) || !state_->session) return std::nullopt;
+std::optional<std::string> test_host::parent(const std::string& path, call_site site) {
+    if (!state_->take(parent_action{path}, site) || !state_->session) return std::nullopt;
     return state_->session->lastParentReply();
 }
 
-bool test_host::pointer() { return state_->take(pointer_action{}); }
-bool test_host::record() { return state_->take(record_action{}); }
-bool test_host::integer(int value) { return state_->take(integer_action{value}); }
-bool test_host::notify(int kind) { return state_->take(notify_action{kind, std::nullopt}); }
-bool test_host::notify(int kind, const std::string& text) { return state_->take(notify_action{kind, text}); }
+bool test_host::pointer(call_site site) { return state_->take(pointer_action{}, site); }
+bool test_host::record(call_site site) { return state_->take(record_action{}, site); }
+bool test_host::integer(int value, call_site site) { return state_->take(integer_action{value}, site); }
+bool test_host::notify(int kind, call_site site) { return state_->take(notify_action{kind, std::nullopt}, site); }
+bool test_host::notify(int kind, const std::string& text, call_site site) {
+    return state_->take(notify_action{kind, text}, site);
+}
 
-bool test_host::unload() {
+bool test_host::unload(call_site site) {
     state& s = *state_;
+    s.site = site;
     if (!s.session) {
         s.problem("unload: no script is loaded");
         return false;
