@@ -208,6 +208,8 @@ TEST_F(Serve, TheSessionReplaysAsAScenarioWithTheSameExchange) {
     trace replayLog;
     const run_result replay = runScenario(replayLog, parseScenario(text, "session"), {ZORV_PANEL_MODULE, "", {}, nullptr});
     ASSERT_TRUE(replay.loaded);
+    EXPECT_NE(text.find("\nparent\nexpect-none\nexpect-reply "), std::string::npos)
+        << "a parent command is saved with its reply:\n" << text;
     EXPECT_EQ(replayLog.counts().failedExpectations, 0) << text;
     EXPECT_EQ(replayLog.counts().problems, 0);
     std::istringstream lines(replayLog.renderText());
