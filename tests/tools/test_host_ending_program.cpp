@@ -1,14 +1,17 @@
 // A unit-test program on zorv::test_host whose script ends it, as an author's would:
 //   test_host_ending_program hang    a press that does not return (call time-out 1 s)
 //   test_host_ending_program crash   a press that writes through a null pointer
-// The host names the call and its event on stderr before the program ends; CTest
-// checks the line and the exit code.
+//   test_host_ending_program abort   the test itself aborts, after a press returned
+// The host names the call and its event on stderr before the program ends (but not
+// the test's own abort, which is not the module's); CTest checks the line and the exit
+// code.
 #include <zorv/zorv_test_host.h>
 
 #include <zorv/zorv_script_helper.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -37,11 +40,13 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool hang = argc > 1 && std::strcmp(argv[1], "hang") == 0;
+    const char* mode = argc > 1 ? argv[1] : "";
+    const bool hang = std::strcmp(mode, "hang") == 0;
     zorv::test_host::setCallTimeout(std::chrono::seconds(1));
     zorv::test_host host;
     host.load<ending_panel>();
     host.press("1", "7");
+    if (std::strcmp(mode, "abort") == 0) std::abort();
     host.press("1", hang ? "loop" : "crash");
     std::puts("the script returned");
     return 0;

@@ -1,6 +1,7 @@
 #include "session.h"
 
 #include "call_time_limit.h"
+#include "crash_report.h"
 #include "host_payloads.h"
 #include "module_call_guard.h"
 #include "notify_kind_names.h"
@@ -42,6 +43,7 @@ bool live_session::callModule(const std::string& call, Call&& body) {
     module_call_outcome outcome;
     {
         const watched_call watched(readableText(during_));
+        const module_call_scope inModule;
         outcome = guardModuleCall(body);
     }
     if (outcome.returned()) return true;
