@@ -17,8 +17,8 @@
 #               links zorv::test_host or when the component is asked for
 #   std         scripts using the C++ standard library, whose escaping
 #               std::runtime_error zorv-host check names
-#   faulty      scripts with an author's faults (a throwing or crashing handler, a kept
-#               reply, swapped arguments, a range that does not fit, a 10 MiB text),
+#   faulty      scripts with an author's faults (a throwing, crashing or looping handler,
+#               a kept reply, swapped arguments, a range that does not fit, a 10 MiB text),
 #               each named by its tests, and the golden-trace workflow from a missing
 #               trace to a passing test
 #   mismatch    an SDK asked for by a compiler of another ABI is refused, by name, and
