@@ -91,8 +91,8 @@ int main(int argc, char** argv) {
     const auto addCallTimeout = [](CLI::App* command, double& seconds) {
         command
             ->add_option("--call-timeout", seconds,
-                         "Seconds a call into the module may take before it is named and this program ends "
-                         "(default 5; 0: no limit, for a debugger)")
+                         "Seconds a call into the module may take: one that takes longer is named with its "
+                         "event and its process ends (default 5; 0: no limit, for a debugger)")
             ->check(CLI::NonNegativeNumber);
     };
     addCallTimeout(runSubcommand, runOptions.callSeconds);
