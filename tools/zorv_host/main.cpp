@@ -15,7 +15,8 @@
 // cannot be loaded; 3 the module crashed (run, natively: the trace so far is printed,
 // then "zorv-host run: the module crashed (SIGSEGV) during event N: EVENT"); 4 a call
 // into the module did not return within --call-timeout (run: the trace so far, then
-// "zorv-host run: the module did not return within 5 s, during event N: EVENT").
+// "zorv-host run: the module did not return within 5 s, during event N: EVENT"; check:
+// a check failed so).
 //
 // On Windows the same sources make two hosts: zorv-host for modules built with GCC
 // (MinGW-w64), and, with ZORV_HOST_FOR_MSVC_ABI, the one for modules of the platform

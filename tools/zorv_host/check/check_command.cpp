@@ -67,9 +67,11 @@ int checkCommand(check_settings settings) {
     std::cout.flush();
     int passed = 0;
     int failed = 0;
+    bool hung = false;
     const std::vector<std::string>& selected = settings.only.empty() ? names : settings.only;
     for (const check_outcome& outcome : runChecks(settings.options, selected, settings.inProcess)) {
         (outcome.passed ? passed : failed) += 1;
+        hung = hung || outcome.hung;
         if (json) {
             std::cout << nlohmann::json({{"type", "check"}, {"name", outcome.name}, {"passed", outcome.passed},
                                          {"reason", outcome.reason}})
@@ -85,6 +87,7 @@ int checkCommand(check_settings settings) {
     } else {
         std::cout << passed << " passed, " << failed << " failed\n";
     }
+    if (hung) return kExitHung;
     return failed == 0 ? kExitOk : kExitFailed;
 }
 

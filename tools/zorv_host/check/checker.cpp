@@ -60,7 +60,9 @@ check_outcome runChild(const std::string& name, const check_options& options) {
         }
     }
     const std::optional<result_line> result = resultIn(output);
-    if (result && (result->word == "crash" || result->word == "hung")) return {name, false, result->reason};
+    if (result && (result->word == "crash" || result->word == "hung")) {
+        return {name, false, result->reason, result->word == "hung"};
+    }
     const std::optional<child_exit> exit = child.waitForExit(std::chrono::seconds(10));
     if (!exit) {
         child.end();

@@ -27,6 +27,7 @@ struct check_outcome {
     std::string name;
     bool passed = false;
     std::string reason;
+    bool hung = false;  // failed as a call into the module did not return within the time-out
 };
 
 // The names of all checks, in the order they run.
