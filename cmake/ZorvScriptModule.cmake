@@ -236,6 +236,9 @@ function(_zorv_module_tests target export)
     list(APPEND surface --scenario ${scenario})
   endforeach()
   add_test(NAME ${target}.check COMMAND ${host} check ${module} ${surface} WORKING_DIRECTORY ${folder})
+  # zorv-host names a call that does not return within its call time-out (5 s) and ends
+  # it; CTest's own limit, far beyond that, is for a test that hangs all the same.
+  set_tests_properties(${target}.check PROPERTIES TIMEOUT 300)
   set(updates)
   foreach(scenario golden IN ZIP_LISTS played goldens)
     get_filename_component(name ${scenario} NAME_WE)
@@ -247,6 +250,7 @@ function(_zorv_module_tests target export)
                      "-DTARGET=${target}.update-traces" -DBUILD=${CMAKE_BINARY_DIR}
                      -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/play_scenario.cmake
              WORKING_DIRECTORY ${folder})
+    set_tests_properties(${target}.run.${name} PROPERTIES TIMEOUT 120)
   endforeach()
   if(updates)
     add_custom_target(${target}.update-traces ${updates}

@@ -27,5 +27,8 @@ function(zorv_add_script_tests target)
   target_link_libraries(${target} PRIVATE zorv::test_host ${arg_LIBRARIES})
   zorv_copy_runtime_beside(${target})
   add_test(NAME ${target} COMMAND ${target} WORKING_DIRECTORY $<TARGET_FILE_DIR:${target}>)
+  # The test host ends the program on a call that does not return within its call
+  # time-out (5 s); CTest's own limit, far beyond that, is for a test that hangs all the same.
+  set_tests_properties(${target} PROPERTIES TIMEOUT 300)
   zorv_wine_skips_in_this_folder()
 endfunction()

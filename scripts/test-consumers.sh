@@ -17,16 +17,17 @@
 #               links zorv::test_host or when the component is asked for
 #   std         scripts using the C++ standard library, whose escaping
 #               std::runtime_error zorv-host check names
-#   faulty      scripts with an author's faults (a throwing or crashing handler, a kept
-#               reply, swapped arguments, a range that does not fit, a 10 MiB text),
+#   faulty      scripts with an author's faults (a throwing, crashing or looping handler,
+#               a kept reply, swapped arguments, a range that does not fit, a 10 MiB text),
 #               each named by its tests, and the golden-trace workflow from a missing
 #               trace to a passing test
 #   mismatch    an SDK asked for by a compiler of another ABI is refused, by name, and
 #               each Windows SDK's zorv-host refuses a module of the other ABI
-#   new         zorv-host new writes a script into an empty folder, which builds and
-#               passes its tests with each installed SDK through its own presets (its
-#               first test run asking for the golden trace, the update target making
-#               it); each Windows SDK's zorv-host.exe writes the same files under Wine
+#   new         zorv-host new writes a script into an empty folder, finding the SDKs (its
+#               own, README's folders, ZORV_SDK); the script builds and passes its first
+#               tests with each installed SDK through its own presets; a preset whose
+#               SDK is nowhere says what to set; each Windows SDK's zorv-host.exe writes
+#               the same files under Wine
 #   readme      the script of README's "Write your own script", built and played by
 #               README's own commands (its blocks marked <!-- readme: NAME -->): for the
 #               real host, for the desk and for hosts built with GCC
@@ -306,27 +307,30 @@ section_mismatch() {
     "GCC-mangled names from zorv_string.dll" "this zorv-host is the host of the platform compiler's ABI (MSVC)"
 }
 
-# new_script PRESET: the installed zorv-host new writes my_script into an empty folder;
-# configured and built with PRESET's SDK (the presets find each SDK in
-# $ZORV_SDK/PRESET), its first ctest fails naming the target that makes the golden
-# trace; that target makes it; then every test passes (the unit tests too, except with
-# msvc-abi, whose configure says why it has none).
+# new_script PRESET [ENV...]: the script that the installed zorv-host new wrote into
+# $work/new/my_script, configured (with the environment ENV), built and tested with
+# PRESET's SDK through its own presets, in a copy of its own: its first ctest passes (the
+# template's golden trace is the script's own); then every test passes again after the
+# update target remade that trace (the unit tests too, except with msvc-abi, whose
+# configure says why it has none).
 new_script() {
   local preset=$1 project=$work/new-$1/my_script said
+  shift
   rm -rf "$work/new-$preset"
   mkdir -p "$work/new-$preset"
-  (cd "$work/new-$preset" && "$work/prefix-native/bin/zorv-host" new my_script >/dev/null)
-  (cd "$project" && ZORV_SDK=$new_sdks cmake --preset "$preset" >"$work/new-$preset.configure.log" 2>&1) ||
+  cp -r "$work/new/my_script" "$project"
+  (cd "$project" && env "$@" cmake --preset "$preset" >"$work/new-$preset.configure.log" 2>&1) ||
     { cat "$work/new-$preset.configure.log"; exit 1; }
   (cd "$project" && cmake --build --preset "$preset")
-  expect_failure "the new script's first test run ($preset)" "first.trace does not exist yet" \
-    "cmake --build $project/build/$preset --target my_script.update-traces" \
-    -- env -C "$project" ctest --preset "$preset"
-  [ "$preset" = native ] || windows_runs "$project/build/$preset" "the new script's golden trace and tests ($preset)" ||
-    return 0
-  (cd "$project" && cmake --build "build/$preset" --target my_script.update-traces >/dev/null)
+  [ "$preset" = native ] || windows_runs "$project/build/$preset" "the new script's tests ($preset)" || return 0
+  (cd "$project" && ctest --preset "$preset")
   grep -qxF -- "-> IW 6 'Hello' 1 0" "$project/scenarios/first.trace" ||
     { cat "$project/scenarios/first.trace"; echo "test-consumers: the new script's golden trace ($preset) lacks its IW"; exit 1; }
+  cp "$project/scenarios/first.trace" "$work/new-$preset.shipped.trace"
+  (cd "$project" && cmake --build "build/$preset" --target my_script.update-traces >/dev/null)
+  cmp -s "$project/scenarios/first.trace" "$work/new-$preset.shipped.trace" ||
+    { diff "$work/new-$preset.shipped.trace" "$project/scenarios/first.trace";
+      echo "test-consumers: the new script's shipped golden trace is not what $preset plays"; exit 1; }
   (cd "$project" && ctest --preset "$preset")
   if [ "$preset" = msvc-abi ]; then
     grep -qF "my_script: no unit tests with this SDK: zorv::test_host is not in the SDK" "$work/new-$preset.configure.log" ||
@@ -336,33 +340,47 @@ new_script() {
     grep -qE "Test +#[0-9]+: my_script_tests" <<<"$said" ||
       { echo "test-consumers: the new script ($preset) has no unit tests"; exit 1; }
   fi
-  echo "new script ($preset): built, its golden trace made by my_script.update-traces, every test passed"
+  echo "new script ($preset): built, its first test run and every one after passed"
 }
 
 section_new() {
   echo "=== consumers: zorv-host new"
-  new_sdks=$work/new-sdks
-  mkdir -p "$new_sdks"
-  local target
+  # zorv-host new finds the SDKs where it runs: the native SDK is its own, the
+  # mingw-i686 SDK is in README's folder ~/zorv-gcc, the msvc-abi SDK nowhere it looks.
+  local home=$work/new-home new_sdks=$work/new-sdks target said
+  rm -rf "$home" "$new_sdks" "$work/new"
+  mkdir -p "$home" "$new_sdks" "$work/new"
+  ln -s "$work/prefix-mingw-i686" "$home/zorv-gcc"
   for target in native mingw-i686 msvc-abi; do ln -sfn "$work/prefix-$target" "$new_sdks/$target"; done
-  new_script native
-  new_script mingw-i686
-  new_script msvc-abi
-  # Each Windows SDK's zorv-host.exe writes the same folder, under Wine (in the Wine
-  # prefix of the new script's mingw-i686 build), as the native one does.
+  said=$(cd "$work/new" && env -u ZORV_SDK HOME="$home" "$work/prefix-native/bin/zorv-host" new my_script)
+  for text in "native: $work/prefix-native (this zorv-host's SDK)" "mingw-i686: $home/zorv-gcc (README's folder)" \
+              "msvc-abi: none found"; do
+    grep -qF -- "$text" <<<"$said" || { echo "$said"; echo "test-consumers: zorv-host new did not say: $text"; exit 1; }
+  done
+  new_script native -u ZORV_SDK
+  new_script mingw-i686 -u ZORV_SDK
+  # Where no SDK is found, the configure names what to set; ZORV_SDK then finds it.
+  rm -rf "$work/new-unfound"
+  cp -r "$work/new/my_script" "$work/new-unfound"
+  expect_failure "the new script's msvc-abi preset without its SDK" \
+    "my_script: no ZorvScript SDK for msvc-abi" "ZORV_SDK is not set" "set the environment variable ZORV_SDK" \
+    -- env -C "$work/new-unfound" -u ZORV_SDK cmake --preset msvc-abi
+  new_script msvc-abi ZORV_SDK="$new_sdks"
+  # Each Windows SDK's zorv-host.exe writes the same files under Wine (in the Wine
+  # prefix of the new script's mingw-i686 build), as the native one does, but for the
+  # SDKs' paths in the presets: there its own SDK is found.
   local runner=$work/new-mingw-i686/my_script/build/mingw-i686/wine-run.sh
-  rm -rf "$work/new-pristine"
-  mkdir -p "$work/new-pristine"
-  (cd "$work/new-pristine" && "$work/prefix-native/bin/zorv-host" new my_script >/dev/null)
   for target in mingw-i686 msvc-abi; do
     windows_runs "$(dirname "$runner")" "$target's zorv-host.exe new" || continue
     rm -rf "$work/new-exe-$target"
     mkdir -p "$work/new-exe-$target"
-    (cd "$work/new-exe-$target" && "$runner" "$work/prefix-$target/bin/zorv-host.exe" new my_script >/dev/null) ||
+    said=$(cd "$work/new-exe-$target" && "$runner" "$work/prefix-$target/bin/zorv-host.exe" new my_script) ||
       { echo "test-consumers: $target's zorv-host.exe new failed"; exit 1; }
-    diff -r "$work/new-pristine/my_script" "$work/new-exe-$target/my_script" ||
+    grep -qE "^  $target: .*prefix-$target \(this zorv-host's SDK\)" <<<"$said" ||
+      { echo "$said"; echo "test-consumers: $target's zorv-host.exe new did not find its own SDK"; exit 1; }
+    diff -r -x CMakePresets.json "$work/new/my_script" "$work/new-exe-$target/my_script" ||
       { echo "test-consumers: $target's zorv-host.exe new wrote other files than the native one"; exit 1; }
-    echo "zorv-host.exe new ($target, under Wine): the same files as the native zorv-host new"
+    echo "zorv-host.exe new ($target, under Wine): the same files as the native zorv-host new, its own SDK found"
   done
 }
 

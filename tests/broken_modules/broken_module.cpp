@@ -9,9 +9,14 @@
 //   7: divides by zero on a status event
 //   8: keeps the reply of the TG it sends when its own control "go" is pressed
 //   9: sends TG with its fields swapped (control, property, panel) on every press
+//  10: does not return from an integer event (kind 7): it waits 10 minutes, far beyond
+//      any call time-out
+//  11: replies to every parent command with a text of 10 MiB (10,485,760 bytes)
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 #include <zorv/zorv_client_callback.h>
 #include <zorv/zorv_records.h>
@@ -37,6 +42,14 @@ public:
         if (BROKEN_FAULT == 5 && (kind < 0 || kind > 7)) *static_cast<volatile int*>(nullptr) = kind;
         if (BROKEN_FAULT == 6 && kind == NOTIFY_CONTROL && payload) throw std::runtime_error("boom from a press");
         if (BROKEN_FAULT == 7 && kind == NOTIFY_STATUS && payload) divisor_ = 100 / divisor_;
+        if (BROKEN_FAULT == 11 && kind == NOTIFY_PARENT) {
+            static char longReply[(10u << 20) + 1];
+            if (longReply[0] == '\0') std::memset(longReply, 'x', 10u << 20);
+            return longReply;
+        }
+        if (BROKEN_FAULT == 10 && kind == NOTIFY_INTEGER) {
+            for (int tick = 0; tick < 6000; ++tick) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
         if (BROKEN_FAULT == 8 && kind == NOTIFY_CONTROL && payload &&
             std::strcmp(static_cast<const control_record*>(payload)->id, "go") == 0) {
             send("TG '1' 'go' 'text'");  // the reply is never handed back

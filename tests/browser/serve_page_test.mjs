@@ -22,6 +22,12 @@ try {
     (expected) => document.querySelector('[data-device="6"][data-index="1"]')?.textContent === expected,
     { timeout: 10000 }, text);
   await page.waitForFunction(() => document.getElementById("exchange").textContent.includes("IW 6"), { timeout: 10000 });
+  // A label is text the script wrote, not a box that looks editable; the status form
+  // offers the device whose reports the script asked for (RR 15).
+  const labelBorder = await page.$eval(".label-text", (node) => getComputedStyle(node).borderTopStyle);
+  if (labelBorder !== "none") throw new Error(`a label is drawn as a box (border ${labelBorder})`);
+  const device = await page.$eval("#status-form [name=device]", (field) => field.value);
+  if (device !== "15") throw new Error(`the status form offers device ${device}, not the script's 15`);
   await page.screenshot({ path: screenshot });
   console.log(`device 6 index 1 shows "${text}"; screenshot in ${screenshot}`);
 } catch (error) {

@@ -23,6 +23,8 @@ const { browser, close } = await openBrowser("zorv-reload-");
 let status = 0;
 try {
   const page = await openPage(browser, url);
+  // The status form offers this script's one device, not another script's.
+  await page.waitForFunction(() => document.querySelector("#status-form [name=device]").value === "6", { timeout: 10000 });
   await typeIntoEntry(page, text);
   const shows = (index) => page.waitForFunction(
     (index, expected) => document.querySelector(`[data-device="6"][data-index="${index}"]`)?.textContent === expected,

@@ -4,11 +4,15 @@
 //   2: a press throws an int
 //   3: a press writes through a null pointer
 //   4: the export throws boom_error (the script's constructor does)
+//   5: a press does not return: it sleeps 10 minutes, far beyond any call time-out
 // Before a press throws, a local's destructor is armed to send "IW 6 'unwound' 1 0":
 // the trace shows that the module's own unwinding ran before the host took over.
 #include <exception>
 
 #include <zorv/zorv_module.h>
+
+// kernel32's Sleep, declared here: Wine's <windows.h> does not compile for this target.
+extern "C" __declspec(dllimport) void __stdcall Sleep(unsigned long milliseconds);
 
 #if !defined(ABI_FAULT)
 #  error "ABI_FAULT selects the fault"
@@ -45,6 +49,9 @@ public:
 
     void onControlEvent(control_notify&) override {
         if (ABI_FAULT == 3) *nowhere = 3;
+        if (ABI_FAULT == 5) {
+            for (int tick = 0; tick < 6000; ++tick) Sleep(100);
+        }
         unwind_witness witness(*this);
         if (ABI_FAULT == 1) throw boom_error("boom from a press");
         if (ABI_FAULT == 2) throw 42;

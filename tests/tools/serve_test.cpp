@@ -208,6 +208,8 @@ TEST_F(Serve, TheSessionReplaysAsAScenarioWithTheSameExchange) {
     trace replayLog;
     const run_result replay = runScenario(replayLog, parseScenario(text, "session"), {ZORV_PANEL_MODULE, "", {}, nullptr});
     ASSERT_TRUE(replay.loaded);
+    EXPECT_NE(text.find("\nparent\nexpect-none\nexpect-reply "), std::string::npos)
+        << "a parent command is saved with its reply:\n" << text;
     EXPECT_EQ(replayLog.counts().failedExpectations, 0) << text;
     EXPECT_EQ(replayLog.counts().problems, 0);
     std::istringstream lines(replayLog.renderText());
@@ -228,6 +230,22 @@ TEST_F(Serve, AnExceptionOutOfNotifyIsAProblemAndTheServerGoesOn) {
     EXPECT_EQ(state()["problems"].size(), 1u);
     caused({{"type", "integer"}, {"value", 0}});
     EXPECT_FALSE(texts(caused({{"type", "parent"}, {"path", "first.part"}}), "result").empty());
+}
+
+// The host's rules are run's and check's: the one reply limit, and the alarm actions'
+// panel named by its cause.
+TEST_F(Serve, AReplyOverTheLimitAndTheAlarmActionsPanelAreTheProblemsRunNames) {
+    close();
+    open(ZORV_LONG_REPLY_MODULE);
+    EXPECT_EQ(texts(caused({{"type", "parent"}, {"path", "get"}}), "problem"),
+              std::vector<std::string>{
+                  "a reply of 10,485,760 bytes, over the 1 MiB that zorv-host accepts, during event 1: parent get"});
+    close();
+    open(ZORV_SECOND_PANEL_ALARMS_MODULE);
+    EXPECT_EQ(texts(caused({{"type", "press"}, {"panel", "2"}, {"control", "AckAll"}}), "problem"),
+              std::vector<std::string>{"XI '1' 'alm_' is for panel '1', which no PS has shown: with alarm handling on, "
+                                       "AckAll acts on panel 1's alarm controls wherever it is pressed, so it would "
+                                       "change another panel's controls"});
 }
 
 TEST_F(Serve, ThePageIsServedWithItsTestHooks) {

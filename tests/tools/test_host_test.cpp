@@ -1,6 +1,7 @@
 // zorv::test_host as a script author meets it in GoogleTest: scripts constructed
 // against it and a built module loaded through its export, the actions, the commands
 // and replies it records, and the faults of a script it names without dying of them.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <zorv/zorv_test_host.h>
@@ -67,7 +68,13 @@ public:
         }
     }
     int onStatusEvent(status_notify&) override { return 0; }
-    zorv_string onParentCommand(parent_notify&) override { return {}; }
+    // The parent command "long" gets a reply over the host's limit, "wide" one of 300 bytes.
+    zorv_string onParentCommand(parent_notify& event) override {
+        const std::string name = event.path().name;
+        if (name == "wide") return zorv_string(std::string(300, 'x').c_str());
+        if (name != "long") return {};
+        return zorv_string(std::string((2u << 20) + 1, 'x').c_str());
+    }
     void onPointerEvent(void*) override {}
 
 private:
@@ -78,10 +85,17 @@ private:
 
 // The failure handler of one test: it keeps the messages instead of failing the test.
 std::vector<std::string> handed;
-void keepMessage(const std::string& message) { handed.push_back(message); }
+std::vector<int> handedLines;
+void keepMessage(const std::string& message, const zorv::call_site& site) {
+    handed.push_back(message);
+    handedLines.push_back(site.line);
+}
 class failure_messages {
 public:
-    failure_messages() : previous_(zorv::test_host::setFailureHandler(&keepMessage)) { handed.clear(); }
+    failure_messages() : previous_(zorv::test_host::setFailureHandler(&keepMessage)) {
+        handed.clear();
+        handedLines.clear();
+    }
     ~failure_messages() { zorv::test_host::setFailureHandler(previous_); }
 
 private:
@@ -188,6 +202,47 @@ TEST(TestHost, AnExceptionOutOfTheScriptIsAProblemAndTheTestGoesOn) {
     EXPECT_TRUE(host.press("1", "none"));
 }
 
+// Alarm handling on, and only panel 2 shown.
+class second_panel_alarms : public zorv_script_helper {
+public:
+    second_panel_alarms(zorv_client_callback* hostCallback, const char* path) : zorv_script_helper(hostCallback, path) {
+        alarmHandling = true;
+        panelShow("2", "p2.zorv_ui", zorv_string());
+    }
+    void onControlEvent(control_notify&) override {}
+    int onStatusEvent(status_notify&) override { return 0; }
+    zorv_string onParentCommand(parent_notify&) override { return {}; }
+    void onPointerEvent(void*) override {}
+};
+
+TEST(TestHost, TheAlarmActionsOfAScriptWithoutPanelOneAreNamedByTheirCause) {
+    zorv::test_host host;
+    host.load<second_panel_alarms>();
+    host.press("2", "ActionAll", "alarm=ack");
+    EXPECT_EQ(host.takeProblems(),
+              commands{"XI '1' 'alm_' is for panel '1', which no PS has shown: with alarm handling on, ActionAll acts on "
+                       "panel 1's alarm controls wherever it is pressed, so it would change another panel's controls"});
+}
+
+TEST(TestHost, AReplyOverTheLimitIsAProblemAndIsHandedBack) {
+    zorv::test_host host;
+    host.load<faulty_panel>();
+    EXPECT_EQ(host.parent("long"), std::nullopt);
+    EXPECT_EQ(host.takeProblems(),
+              commands{"a reply of 2,097,153 bytes, over the 1 MiB that zorv-host accepts, during event 1: parent long"});
+    host.unload();
+    EXPECT_EQ(host.takeProblems(), commands{}) << "the reply was handed back, and the script ended well";
+}
+
+TEST(TestHost, ALongReplyIsShownCutWithItsOwnLength) {
+    zorv::test_host host;
+    host.load<faulty_panel>();
+    EXPECT_EQ(host.parent("wide"), std::string(300, 'x'));
+    const std::string shown = host.exchange();
+    EXPECT_NE(shown.find("   result: \"xxx"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("[... 300 bytes in all ...]xxx"), std::string::npos) << "the quotes are not counted:\n" << shown;
+}
+
 TEST(TestHost, RepliesLeftOutAtTheUnloadAreNamed) {
     failure_messages messages;
     zorv::test_host host;
@@ -198,7 +253,7 @@ TEST(TestHost, RepliesLeftOutAtTheUnloadAreNamed) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(host.unload());
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(host.problems(), commands{"1 reply buffers were never handed back"});
+    EXPECT_EQ(host.problems(), commands{"1 reply buffers were never handed back: the replies to TG '1' 'keep' 'text'"});
     EXPECT_NE(said.find("the script still holds 1 reply buffers, never handed back: the replies to\n  TG '1' 'keep' 'text'\n"),
               std::string::npos)
         << said;
@@ -206,6 +261,42 @@ TEST(TestHost, RepliesLeftOutAtTheUnloadAreNamed) {
     ASSERT_EQ(handed.size(), 1u);
     EXPECT_EQ(handed[0], said);
     host.takeProblems();
+}
+
+// GoogleTest's own report of the host's failures: at the test's line, the unload's or,
+// from the destructor, that of the host's latest call.
+TEST(TestHost, AFailureIsReportedAtTheTestsOwnLine) {
+    testing::TestPartResultArray results;
+    int unloadLine = 0;
+    int pressLine = 0;
+    {
+        testing::ScopedFakeTestPartResultReporter reporter(
+            testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+        testing::internal::CaptureStderr();
+        {
+            zorv::test_host host;
+            host.load<faulty_panel>();
+            host.set("1", "keep", "text", "x");
+            host.press("1", "keep");
+            host.unload(); unloadLine = __LINE__;
+        }
+        {
+            zorv::test_host host;
+            host.load<faulty_panel>();
+            host.set("1", "keep", "text", "x");
+            host.press("1", "keep"); pressLine = __LINE__;
+        }
+        testing::internal::GetCapturedStderr();
+    }
+    ASSERT_EQ(results.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const testing::TestPartResult& result = results.GetTestPartResult(i);
+        EXPECT_TRUE(result.nonfatally_failed());
+        EXPECT_STREQ(result.file_name(), __FILE__);
+        EXPECT_EQ(result.line_number(), i == 0 ? unloadLine : pressLine) << result.message();
+        EXPECT_NE(std::string(result.message()).find("1 reply buffers were never handed back"), std::string::npos)
+            << result.message();
+    }
 }
 
 TEST(TestHost, TheDestructorSaysWhatTheScriptStillHolds) {
@@ -218,7 +309,9 @@ TEST(TestHost, TheDestructorSaysWhatTheScriptStillHolds) {
         host.press("1", "keep");
     }
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("zorv::test_host: 1 problems:\n  1 reply buffers were never handed back\n"), std::string::npos)
+    EXPECT_NE(said.find("zorv::test_host: 1 problems:\n  1 reply buffers were never handed back: the replies to TG '1' "
+                        "'keep' 'text'\n"),
+              std::string::npos)
         << said;
     EXPECT_NE(said.find("TG '1' 'keep' 'text'"), std::string::npos) << said;
     EXPECT_EQ(handed.size(), 1u);

@@ -1,10 +1,15 @@
 #include "session.h"
 
+#include "call_time_limit.h"
+#include "crash_report.h"
 #include "host_payloads.h"
 #include "module_call_guard.h"
 #include "notify_kind_names.h"
 #include "overloaded.h"
+#include "reply_limit.h"
 #include "session_texts.h"
+
+#include <cstring>
 
 live_session::live_session(trace& log, const std::string& modulePath, std::string scriptPath)
     : log_(log),
@@ -36,7 +41,12 @@ void live_session::during(std::string what) {
 
 template <class Call>
 bool live_session::callModule(const std::string& call, Call&& body) {
-    const module_call_outcome outcome = guardModuleCall(body);
+    module_call_outcome outcome;
+    {
+        const watched_call watched(readableText(during_));
+        const module_call_scope inModule;
+        outcome = guardModuleCall(body);
+    }
     if (outcome.returned()) return true;
     const std::string where = during_.rfind("event ", 0) == 0 ? ", during " + shortened(during_) : "";
     if (!outcome.crashed()) {
@@ -95,8 +105,15 @@ bool live_session::deliver(void* payload, const scenario_action& action) {
         host_.problem(unexpectedResultProblem(kind, during_));
         return false;
     }
-    log_.add(trace_kind::result, resultEntryText(reply));
-    parentReply_ = reply;
+    const std::size_t length = std::strlen(reply);
+    const std::string over = replyOverLimit(length);
+    if (!over.empty()) {
+        host_.problem(over + ", during " + shortened(during_));
+        handBack(reply);
+        return false;
+    }
+    parentReply_ = std::string(reply, length);
+    log_.add(trace_kind::result, *parentReply_);
     return handBack(reply);
 }
 
@@ -198,6 +215,7 @@ bool live_session::take(const scenario_action& action) {
         overloaded{
             [&](const press_action& a) {
                 control_payload payload(a.panel, a.control, a.path);
+                host_.pressing(a.panel, a.control);
                 return deliver(payload.record(), action);
             },
             [&](const status_action& a) {

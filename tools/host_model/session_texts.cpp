@@ -46,8 +46,6 @@ std::string loadEntryText(const std::string& scriptPath) {
 
 std::string unloadEntryText() { return "unload: destroy the script"; }
 
-std::string resultEntryText(const std::string& reply) { return quoted(reply); }
-
 std::string releaseEntryText() { return "reply handed back (NOTIFY_RELEASE)"; }
 
 std::string setEntryText(const set_action& a) {

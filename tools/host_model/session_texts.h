@@ -12,9 +12,7 @@
 std::string loadEntryText(const std::string& scriptPath);
 // "unload: destroy the script"
 std::string unloadEntryText();
-// A parent command's reply, handed back by the host at once: the result entry's text
-// and the release entry's.
-std::string resultEntryText(const std::string& reply);
+// A parent command's reply handed back by the host at once: the release entry's text.
 std::string releaseEntryText();
 // "set: panel P control C PROPERTY = "VALUE"" and "answer: COMMAND => "REPLY"" (or null).
 std::string setEntryText(const set_action& action);

@@ -1,5 +1,7 @@
 #include "simulated_host.h"
 
+#include "trace.h"
+
 #include <cstring>
 #include <exception>
 
@@ -17,7 +19,10 @@ void* simulated_host::scalarDeletingDestructor(unsigned) {
 
 void simulated_host::checkTheEnd() {
     if (asCount_ != 1) problem("the script sent AS " + std::to_string(asCount_) + " times");
-    if (outstanding() != 0) problem(std::to_string(outstanding()) + " reply buffers were never handed back");
+    if (outstanding() == 0) return;
+    std::string replies;
+    for (const std::string& command : outstandingCommands()) replies += (replies.empty() ? "" : ", ") + shortened(command);
+    problem(std::to_string(outstanding()) + " reply buffers were never handed back: the replies to " + replies);
 }
 
 std::size_t simulated_host::outstanding() const {
@@ -81,6 +86,14 @@ void simulated_host::checkAddress(const std::string& text, const host_command& c
     const std::string& panel = isMnemonic(m, "TP") ? f[1] : f[0];
     const auto shown = state_.panels().find(panel);
     if (shown == state_.panels().end() || shown->second.file.empty()) {
+        // The alarm actions list panel 1's alarm controls whichever panel their button is on.
+        if (isMnemonic(m, "XI") && panel == "1" && f[1] == "alm_" && pressed_ &&
+            (pressed_->second == "AckAll" || pressed_->second == "ActionAll")) {
+            problem(text + " is for panel '1', which no PS has shown: with alarm handling on, " + pressed_->second +
+                    " acts on panel 1's alarm controls wherever it is pressed, so it would change another panel's "
+                    "controls");
+            return;
+        }
         const char* order = isMnemonic(m, "TG") ? " (TG's fields: panel, control, property)"
                             : isMnemonic(m, "TP") ? " (TP's fields: property=value, panel, control)"
                                         : " (XI's fields: panel, prefix)";

@@ -46,7 +46,13 @@ public:
         if (onlyAction_) commands_.clear();
         actionStart_ = commands_.size();
         actionProblems_.clear();
+        pressed_.reset();
     }
+    // The action is a press of `control` on `panel`: a problem of the alarm actions that
+    // its buttons start is named by its cause.
+    void pressing(std::string panel, std::string control) { pressed_ = {std::move(panel), std::move(control)}; }
+    // (The alarm actions, AckAll and ActionAll with alarm handling on, list panel 1's
+    // alarm controls with XI '1' 'alm_' whatever panel their button is on.)
     // The commands sent since the latest beginAction(), in order.
     std::vector<std::string> actionCommands() const;
     // The problems seen since the latest beginAction(), in order.
@@ -67,7 +73,7 @@ public:
     // Set once the script object has been destroyed; anything after that is a breach.
     void markDestroyed() { destroyed_ = true; }
     // The problems of a session at its end: AS not sent exactly once, replies not
-    // handed back.
+    // handed back (named by the commands they answered).
     void checkTheEnd();
     void problem(const std::string& what);
 
@@ -105,4 +111,5 @@ private:
     int malformed_ = 0;
     int badReleases_ = 0;
     bool destroyed_ = false;
+    std::optional<std::pair<std::string, std::string>> pressed_;  // (panel, control) of the press taken
 };

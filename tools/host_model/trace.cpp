@@ -109,7 +109,7 @@ void appendTextLine(std::string& out, const trace_entry& e) {
         case trace_kind::event: out += "== "; text(); break;
         case trace_kind::command: out += "-> "; text(); detail("   => ", ""); break;
         case trace_kind::handback: out += "<- "; text(); break;
-        case trace_kind::result: out += "   result: "; text(); break;
+        case trace_kind::result: out += "   result: \""; text(); out += '"'; break;
         case trace_kind::release: out += "   "; text(); break;
         case trace_kind::state: out += "   state: "; text(); break;
         case trace_kind::debug: out += "   debug: \""; text(); out += '"'; break;

@@ -23,7 +23,7 @@ enum class trace_kind {
     event,     // a notify call into the script
     command,   // a command the script sent, with the host's reply
     handback,  // the script handed a host buffer back
-    result,    // what the script's notify returned
+    result,    // what the script's notify returned: the reply's text, shown in quotes
     release,   // the host handed a script buffer back
     state,     // a change of the host's state
     debug,     // a message on the debugger output

@@ -43,7 +43,7 @@ std::string mermaidLines(const trace_entry& e) {
             return "    S->>H: " + text + "\n" +
                    (!e.detail.empty() && e.detail != "null" ? "    H-->>S: " + mermaidText(e.detail) + "\n" : "");
         case trace_kind::handback: return "    S-->>H: " + text + "\n";
-        case trace_kind::result: return "    S-->>H: " + text + "\n";
+        case trace_kind::result: return "    S-->>H: \"" + text + "\"\n";
         case trace_kind::release: return "    H-->>S: " + text + "\n";
         case trace_kind::state:
             return e.text.rfind("device", 0) == 0 ? "    H->>D: " + text + "\n" : "    Note over H: " + text + "\n";

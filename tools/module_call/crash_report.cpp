@@ -13,6 +13,7 @@ namespace {
 
 constexpr std::size_t kContextBytes = 1024;
 char context[kContextBytes] = "the load";
+volatile int callDepth = 0;  // module calls in progress, read by the handler
 #if !defined(_WIN32)
 int reportFd = -1;
 const char* reportPrefix = "";
@@ -33,6 +34,11 @@ void put(const char* text) {
 
 // Only async-signal-safe calls from here on.
 void onCrash(int number) {
+    if (callDepth == 0) {
+        // Not the module's: the default action (SA_RESETHAND restored it) takes its course.
+        raise(number);
+        return;
+    }
     const char* name = signalName(number);
     if (!name) name = "a fatal signal";
     put(reportPrefix);
@@ -52,6 +58,9 @@ void noteModuleCall(const std::string& what) {
     std::memcpy(context, what.data(), length);
     context[length] = '\0';
 }
+
+module_call_scope::module_call_scope() { callDepth = callDepth + 1; }
+module_call_scope::~module_call_scope() { callDepth = callDepth - 1; }
 
 #if defined(_WIN32)
 void armCrashReport(int, const char*, int) {}

@@ -7,6 +7,10 @@
 // noted before each call (live_session::onModuleCall). On Windows the module call
 // guard survives crashes instead, and arming does nothing.
 //
+// The report names the module only while a module_call_scope lives (a call into the
+// module is in progress); a fatal signal outside one is not the module's (a failed
+// assert of a unit test, say) and takes its default course.
+//
 // One report per process; arm from the main thread before the module is loaded.
 #pragma once
 
@@ -15,3 +19,12 @@
 void armCrashReport(int fd, const char* prefix, int exitCode);
 // What the module is called for next; kept in a fixed buffer (long texts cut).
 void noteModuleCall(const std::string& what);
+
+// A call into the module in progress, for the crash report (scopes nest).
+class module_call_scope {
+public:
+    module_call_scope();
+    ~module_call_scope();
+    module_call_scope(const module_call_scope&) = delete;
+    module_call_scope& operator=(const module_call_scope&) = delete;
+};

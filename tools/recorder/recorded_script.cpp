@@ -346,7 +346,7 @@ void recorded_script::endEvent(void* payload, int kind, const std::optional<scen
     if (kind == NOTIFY_PARENT && result) {
         scriptReplies_.push_back(result);
         if (traced()) {
-            log_.add(trace_kind::result, resultEntryText(result));
+            log_.add(trace_kind::result, result);
             log_.add(trace_kind::release, releaseEntryText());
         }
     } else if (result) {

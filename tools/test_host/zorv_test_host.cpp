@@ -4,7 +4,10 @@
 #include <zorv/zorv_test_host.h>
 
 #include <cstdio>
+#include <cstdlib>
 
+#include "call_time_limit.h"
+#include "crash_report.h"
 #include "scenario.h"
 #include "session.h"
 #include "trace.h"
@@ -14,6 +17,37 @@ namespace zorv {
 namespace {
 
 test_host::failure_handler failureHandler = nullptr;
+
+// The exit codes of a test program that the host ends, as zorv-host run's.
+constexpr int kExitCrashed = 3;
+constexpr int kExitHung = 4;
+constexpr std::chrono::milliseconds kDefaultCallLimit{5000};
+
+void armCallLimit(std::chrono::milliseconds limit) {
+    armCallTimeLimit(limit,
+                     [](const std::string& report) {
+                         std::fputs(("zorv::test_host: " + report + "\n").c_str(), stderr);
+                         std::fflush(stderr);
+                     },
+                     kExitHung);
+}
+
+// The process's crash report and watchdog, armed when the first host is made; the
+// environment's ZORV_CALL_TIMEOUT, when set, chooses the limit.
+void armOnce() {
+    static const bool armed = [] {
+        armCrashReport(2, "zorv::test_host: ", kExitCrashed);
+        std::chrono::milliseconds limit = kDefaultCallLimit;
+        if (const char* seconds = std::getenv("ZORV_CALL_TIMEOUT")) {
+            char* end = nullptr;
+            const double value = std::strtod(seconds, &end);
+            if (end != seconds && value >= 0) limit = std::chrono::milliseconds(static_cast<long long>(value * 1000));
+        }
+        armCallLimit(limit);
+        return true;
+    }();
+    (void)armed;
+}
 
 std::string listed(const std::vector<std::string>& lines, const char* none) {
     if (lines.empty()) return std::string("  ") + none + "\n";
@@ -36,9 +70,10 @@ struct test_host::state {
           },
               true) {}
 
-    // One action of the scenario's kinds. Events need a living script; a set before
-    // any load waits for the session that the load makes.
-    bool take(const scenario_action& action) {
+    // One action of the scenario's kinds, made at `at` in the test. Events need a living
+    // script; a set before any load waits for the session that the load makes.
+    bool take(const scenario_action& action, const call_site& at) {
+        site = at;
         const bool isSet = std::holds_alternative<set_action>(action);
         if (!session && isSet) {
             pendingSets.push_back(std::get<set_action>(action));
@@ -61,6 +96,11 @@ struct test_host::state {
         session.reset();
         finished = false;
         held.clear();
+    }
+
+    // What the module is called for, kept for the crash report.
+    void listen() {
+        session->onModuleCall([](const std::string& what) { noteModuleCall(readableText(what)); });
     }
 
     // The load of a new session's script, after the sets that waited for it.
@@ -94,13 +134,14 @@ struct test_host::state {
         held = session->host().outstandingCommands();
     }
 
-    // The report of the leftover problems, when there are any: to stderr and the handler.
+    // The report of the leftover problems, when there are any: to stderr and the
+    // handler, at the test's latest call.
     void reportLeftovers(const std::string& message) {
         if (problems.size() <= reported) return;
         reported = problems.size();
         std::fputs(message.c_str(), stderr);
         std::fflush(stderr);
-        if (failureHandler) failureHandler(message);
+        if (failureHandler) failureHandler(message, site);
     }
 
     trace log;
@@ -115,9 +156,15 @@ struct test_host::state {
     std::size_t taken = 0;     // problems handed to the test by takeProblems()
     std::size_t reported = 0;  // problems reported at an end
     std::vector<std::string> held;
+    call_site site;  // where the test made its latest call
 };
 
-test_host::test_host() : state_(std::make_unique<state>()) {}
+test_host::test_host() : state_(std::make_unique<state>()) { armOnce(); }
+
+void test_host::setCallTimeout(std::chrono::milliseconds limit) {
+    armOnce();
+    armCallLimit(limit);
+}
 
 test_host::~test_host() {
     state_->finish();
@@ -132,16 +179,20 @@ test_host::failure_handler test_host::setFailureHandler(failure_handler handler)
     return previous;
 }
 
-zorv_client_callback* test_host::start(zorv_load_function make, const std::string& path) {
+zorv_client_callback* test_host::start(zorv_load_function make, const std::string& path, const call_site& site) {
     state_->renew();
+    state_->site = site;
     state_->session = std::make_unique<live_session>(state_->log, make, path);
+    state_->listen();
     return state_->begin();
 }
 
-bool test_host::loadModule(const std::string& file, const std::string& path) {
+bool test_host::loadModule(const std::string& file, const std::string& path, call_site site) {
     state& s = *state_;
     s.renew();
+    s.site = site;
     s.session = std::make_unique<live_session>(s.log, file, path);
+    s.listen();
     if (!s.session->moduleLoaded()) {
         s.problem(s.session->loadError());
         s.session.reset();
@@ -153,31 +204,34 @@ bool test_host::loadModule(const std::string& file, const std::string& path) {
 bool test_host::loaded() const { return state_->session && state_->session->scriptAlive(); }
 
 bool test_host::set(const std::string& panel, const std::string& control, const std::string& property,
-                    const std::string& value) {
-    return state_->take(set_action{panel, control, property, value});
+                    const std::string& value, call_site site) {
+    return state_->take(set_action{panel, control, property, value}, site);
 }
 
-bool test_host::press(const std::string& panel, const std::string& control, const std::string& path) {
-    return state_->take(press_action{panel, control, path.empty() ? std::string("pressed") : path});
+bool test_host::press(const std::string& panel, const std::string& control, const std::string& path, call_site site) {
+    return state_->take(press_action{panel, control, path.empty() ? std::string("pressed") : path}, site);
 }
 
-bool test_host::status(int device, int index, const std::string& text) {
-    return state_->take(status_action{device, index, text});
+bool test_host::status(int device, int index, const std::string& text, call_site site) {
+    return state_->take(status_action{device, index, text}, site);
 }
 
-std::optional<std::string> test_host::parent(const std::string& path) {
-    if (!state_->take(parent_action{path}) || !state_->session) return std::nullopt;
+std::optional<std::string> test_host::parent(const std::string& path, call_site site) {
+    if (!state_->take(parent_action{path}, site) || !state_->session) return std::nullopt;
     return state_->session->lastParentReply();
 }
 
-bool test_host::pointer() { return state_->take(pointer_action{}); }
-bool test_host::record() { return state_->take(record_action{}); }
-bool test_host::integer(int value) { return state_->take(integer_action{value}); }
-bool test_host::notify(int kind) { return state_->take(notify_action{kind, std::nullopt}); }
-bool test_host::notify(int kind, const std::string& text) { return state_->take(notify_action{kind, text}); }
+bool test_host::pointer(call_site site) { return state_->take(pointer_action{}, site); }
+bool test_host::record(call_site site) { return state_->take(record_action{}, site); }
+bool test_host::integer(int value, call_site site) { return state_->take(integer_action{value}, site); }
+bool test_host::notify(int kind, call_site site) { return state_->take(notify_action{kind, std::nullopt}, site); }
+bool test_host::notify(int kind, const std::string& text, call_site site) {
+    return state_->take(notify_action{kind, text}, site);
+}
 
-bool test_host::unload() {
+bool test_host::unload(call_site site) {
     state& s = *state_;
+    s.site = site;
     if (!s.session) {
         s.problem("unload: no script is loaded");
         return false;

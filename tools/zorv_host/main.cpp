@@ -2,8 +2,9 @@
 //
 //   zorv-host run MODULE [SCENARIO] [--path P] [--state] [--format text|json]
 //                 [--expect-trace FILE] [--update-trace FILE] [--diagram FILE] [--panel FILE ...]
+//                 [--call-timeout S] [--record FOLDER]
 //   zorv-host check MODULE [--seed N] [--events N] [--format text|json] [--only NAME ...]
-//                   [--panel FILE ...] [--scenario FILE ...] [--in-process]
+//                   [--panel FILE ...] [--scenario FILE ...] [--call-timeout S] [--in-process]
 //   zorv-host check --list
 //   zorv-host serve MODULE [--port N] [--bind ADDRESS] [--allow-host NAME ...] [--panel FILE ...]
 //                   [--path P] [--trace-file FILE] [--keep-entries N] [--call-timeout S] [--watch]
@@ -12,7 +13,10 @@
 // Exit codes (exit_codes.h): 0 ok; 1 a check, an expectation, a golden trace or the
 // host contract failed; 2 bad usage, an unreadable or malformed input, or a module that
 // cannot be loaded; 3 the module crashed (run, natively: the trace so far is printed,
-// then "zorv-host run: the module crashed (SIGSEGV) during event N: EVENT").
+// then "zorv-host run: the module crashed (SIGSEGV) during event N: EVENT"); 4 a call
+// into the module did not return within --call-timeout (run: the trace so far, then
+// "zorv-host run: the module did not return within 5 s, during event N: EVENT"; check:
+// a check failed so).
 //
 // On Windows the same sources make two hosts: zorv-host for modules built with GCC
 // (MinGW-w64), and, with ZORV_HOST_FOR_MSVC_ABI, the one for modules of the platform
@@ -85,6 +89,14 @@ int main(int argc, char** argv) {
     runSubcommand->add_option("--diagram", runOptions.diagram, "Write the exchange as a Mermaid sequence diagram");
     runSubcommand->add_option("--panel", runOptions.panelFiles,
                               "A panel description (JSON): commands naming a control it lacks are problems; may repeat");
+    const auto addCallTimeout = [](CLI::App* command, double& seconds) {
+        command
+            ->add_option("--call-timeout", seconds,
+                         "Seconds a call into the module may take: one that takes longer is named with its "
+                         "event and its process ends (default 5; 0: no limit, for a debugger)")
+            ->check(CLI::NonNegativeNumber);
+    };
+    addCallTimeout(runSubcommand, runOptions.callSeconds);
     runSubcommand->add_option("--record", runOptions.recordFolder,
                               "Run the module behind the recorder, which writes the session into this folder "
                               "as NAME.scenario, the form of a real host's recording");
@@ -102,6 +114,7 @@ int main(int argc, char** argv) {
                              "A panel description (JSON) of the script's controls; may repeat");
     checkSubcommand->add_option("--scenario", checkSettings.options.scenarioFiles,
                              "A scenario whose presses, parent commands and texts the checks use; may repeat");
+    addCallTimeout(checkSubcommand, checkSettings.options.callSeconds);
     checkSubcommand->add_flag("--list", checkSettings.list, "Name the checks, one a line, and stop");
     checkSubcommand->add_option("--only", checkSettings.only, "Run only the check of this name; may repeat");
     checkSubcommand->add_flag("--in-process", checkSettings.inProcess,
@@ -150,6 +163,7 @@ int main(int argc, char** argv) {
     oneCommand->add_option("--events", oneOptions.events);
     oneCommand->add_option("--panel", oneOptions.panelFiles);
     oneCommand->add_option("--scenario", oneOptions.scenarioFiles);
+    oneCommand->add_option("--call-timeout", oneOptions.callSeconds);
 
     try {
         app.parse(argc, argv);

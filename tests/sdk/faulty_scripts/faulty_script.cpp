@@ -5,6 +5,7 @@
 //   4: textGet with its arguments in the wrong order (panel where the property goes)
 //   5: its first press writes a text of 10 MiB to device 6
 //   6: a press asks for a range whose numbers do not fit in a command
+//   7: a press handler that never returns (it spins for far longer than any time-out)
 #include <zorv/zorv_module.h>
 
 #include <stdexcept>
@@ -22,6 +23,10 @@ public:
             return;
         }
         if (FAULT == 1) throw std::runtime_error("handler failed");
+        if (FAULT == 7) {
+            for (volatile unsigned long long spin = 0; spin < (1ull << 42); spin = spin + 1) {
+            }
+        }
         if (FAULT == 2) *static_cast<volatile int*>(nothing) = 1;
         if (FAULT == 3 && event.id() == "go") {
             host->notify(const_cast<char*>("TG '1' 'go' 'text'"), NOTIFY_COMMAND);  // the reply is never handed back

@@ -25,7 +25,7 @@ endfunction()
 # with LF line ends and no placeholder left.
 function(written folder name)
   set(expected .github/workflows/ci.yml .gitignore CMakeLists.txt CMakePresets.json README.md ${name}.cpp ${name}.h
-               panels/${name}.json scenarios/first.scenario tests/${name}_test.cpp)
+               panels/${name}.json scenarios/first.scenario scenarios/first.trace tests/${name}_test.cpp)
   file(GLOB_RECURSE found LIST_DIRECTORIES false RELATIVE ${folder} ${folder}/*)
   list(SORT found)
   list(SORT expected)
@@ -41,7 +41,7 @@ function(written folder name)
     endif()
   endforeach()
   file(READ ${folder}/CMakeLists.txt project)
-  foreach(line "project(${name} LANGUAGES CXX)" "find_package(ZorvScript CONFIG REQUIRED)" "enable_testing()"
+  foreach(line "project(${name} LANGUAGES CXX)" "find_package(ZorvScript CONFIG)" "enable_testing()"
                "set(CMAKE_EXPORT_COMPILE_COMMANDS ON)" "zorv_add_script_module(${name}" "VERSION 1.0.0.0"
                "SCENARIOS scenarios/first.scenario" "PANELS panels/${name}.json"
                "zorv_add_script_tests(${name}_tests SOURCES tests/${name}_test.cpp)")

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <random>
 
+#include "call_time_limit.h"
 #include "crash_report.h"
 #include "exit_codes.h"
 #include "script_surface.h"
@@ -47,6 +48,15 @@ int checkCommand(check_settings settings) {
         std::cerr << "zorv-host check: no check is named '" << name << "'; the checks are " << known << "\n";
         return kExitBadInput;
     }
+    if (settings.inProcess) {
+        // A call that does not return ends the run, named, when the checks run here.
+        armCallTimeLimit(callLimit(settings.options.callSeconds),
+                         [](const std::string& report) {
+                             std::fputs(("zorv-host check: " + report + "\n").c_str(), stderr);
+                             std::fflush(stderr);
+                         },
+                         kExitHung);
+    }
     if (!settings.seedGiven) settings.options.seed = std::random_device{}();
     const bool json = settings.format == "json";
     if (json) {
@@ -57,9 +67,11 @@ int checkCommand(check_settings settings) {
     std::cout.flush();
     int passed = 0;
     int failed = 0;
+    bool hung = false;
     const std::vector<std::string>& selected = settings.only.empty() ? names : settings.only;
     for (const check_outcome& outcome : runChecks(settings.options, selected, settings.inProcess)) {
         (outcome.passed ? passed : failed) += 1;
+        hung = hung || outcome.hung;
         if (json) {
             std::cout << nlohmann::json({{"type", "check"}, {"name", outcome.name}, {"passed", outcome.passed},
                                          {"reason", outcome.reason}})
@@ -75,6 +87,7 @@ int checkCommand(check_settings settings) {
     } else {
         std::cout << passed << " passed, " << failed << " failed\n";
     }
+    if (hung) return kExitHung;
     return failed == 0 ? kExitOk : kExitFailed;
 }
 
@@ -86,6 +99,14 @@ int checkOneCommand(const std::string& name, const check_options& options) {
 #endif
     // A fatal signal ends this process with its report as the result (POSIX).
     armCrashReport(1, "crash ", kExitCrashed);
+    // A call that does not return ends this process with its report as the result.
+    armCallTimeLimit(callLimit(options.callSeconds),
+                     [](const std::string& report) {
+                         const std::string line = "hung " + report + "\n";
+                         std::fwrite(line.data(), 1, line.size(), stdout);
+                         std::fflush(stdout);
+                     },
+                     kExitHung);
     const check_outcome outcome = runCheckHere(name, options);
     // One line to the parent: a module's text may hold line breaks of its own.
     std::printf("%s %s\n", outcome.passed ? "pass" : "fail", readableText(outcome.reason, kLongestReason).c_str());

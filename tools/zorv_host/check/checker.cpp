@@ -1,6 +1,7 @@
 // Running each check in a child process: this very program started again with the
 // hidden subcommand check-one. The child writes one line, "pass REASON" or "fail
 // REASON", or (POSIX) its crash report "crash the module crashed (SIGSEGV) during event
+// N: EVENT", or its watchdog's "hung the module did not return within 5 s, during event
 // N: EVENT"; a child that ends otherwise fails its check with how it ended (a signal,
 // an exception code, an exit status). A child gets 120 seconds.
 #include "checker.h"
@@ -19,7 +20,7 @@ namespace {
 constexpr std::chrono::seconds kChildTime{120};
 
 struct result_line {
-    std::string word;  // pass, fail or crash
+    std::string word;  // pass, fail, crash or hung
     std::string reason;
 };
 
@@ -31,7 +32,7 @@ std::optional<result_line> resultIn(const std::string& output) {
         const std::size_t start = output.rfind('\n', end - 1);
         const std::size_t from = start == std::string::npos ? 0 : start + 1;
         const std::string line = output.substr(from, end - from);
-        for (const char* word : {"pass", "fail", "crash"}) {
+        for (const char* word : {"pass", "fail", "crash", "hung"}) {
             const std::string prefix = std::string(word) + " ";
             if (line.rfind(prefix, 0) == 0) return result_line{word, line.substr(prefix.size())};
         }
@@ -43,7 +44,8 @@ std::optional<result_line> resultIn(const std::string& output) {
 
 check_outcome runChild(const std::string& name, const check_options& options) {
     std::vector<std::string> arguments{"check-one",  name, options.modulePath, "--seed", std::to_string(options.seed),
-                                       "--events", std::to_string(options.events)};
+                                       "--events", std::to_string(options.events), "--call-timeout",
+                                       std::to_string(options.callSeconds)};
     for (const std::string& file : options.panelFiles) arguments.insert(arguments.end(), {"--panel", file});
     for (const std::string& file : options.scenarioFiles) arguments.insert(arguments.end(), {"--scenario", file});
     child_process child("", arguments);
@@ -58,7 +60,9 @@ check_outcome runChild(const std::string& name, const check_options& options) {
         }
     }
     const std::optional<result_line> result = resultIn(output);
-    if (result && result->word == "crash") return {name, false, result->reason};
+    if (result && (result->word == "crash" || result->word == "hung")) {
+        return {name, false, result->reason, result->word == "hung"};
+    }
     const std::optional<child_exit> exit = child.waitForExit(std::chrono::seconds(10));
     if (!exit) {
         child.end();

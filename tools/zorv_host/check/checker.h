@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "call_limit.h"
+
 struct check_options {
     std::string modulePath;
     std::uint32_t seed = 0;
     int events = 20000;  // length of the random stream
+    double callSeconds = kDefaultCallSeconds;  // the call time-out; 0: none
     // The script's own surface (script_surface.h): panel descriptions and scenarios.
     std::vector<std::string> panelFiles;
     std::vector<std::string> scenarioFiles;
@@ -24,6 +27,7 @@ struct check_outcome {
     std::string name;
     bool passed = false;
     std::string reason;
+    bool hung = false;  // failed as a call into the module did not return within the time-out
 };
 
 // The names of all checks, in the order they run.

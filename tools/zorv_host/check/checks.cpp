@@ -7,6 +7,7 @@
 #include <random>
 
 #include "checker.h"
+#include "reply_limit.h"
 #include "crash_report.h"
 #include "script_surface.h"
 #include "session.h"
@@ -131,8 +132,10 @@ check_outcome checkParentReplies(const check_options& options, const script_surf
         if (text != path) return fail("parent " + path + ": the script changed the parent command's text");
         if (!reply) continue;
         ++replies;
-        if (std::memchr(reply, '\0', 1u << 20) == nullptr) {
-            return fail("parent " + path + ": a reply without a NUL in its first MiB");
+        const std::string over = replyOverLimit(std::strlen(reply));
+        if (!over.empty()) {
+            s.session.handBack(reply);
+            return fail("parent " + path + ": " + over);
         }
         if (!s.session.handBack(reply)) return fail("parent " + path + ": " + s.why());
     }
@@ -169,7 +172,7 @@ check_outcome checkReplyBuffers(const check_options& options, const script_surfa
     if (!s.destroy()) return fail(s.why());
     if (s.host().badReleases() != 0) return fail(s.firstProblem());
     if (s.host().outstanding() != 0) {
-        return fail(std::to_string(s.host().outstanding()) + " reply buffers were never handed back");
+        return fail(std::to_string(s.host().outstanding()) + " reply buffers out at the end: " + keptReplies(s.host()));
     }
     return pass(std::to_string(presses.size()) + " presses, " + std::to_string(s.log.counts().buffersOut) +
                 " reply buffers out, each handed back once");

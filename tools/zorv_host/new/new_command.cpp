@@ -1,6 +1,7 @@
 #include "new_command.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
 #include <filesystem>
 #include <fstream>
@@ -8,7 +9,9 @@
 #include <string_view>
 #include <system_error>
 
+#include "child_process.h"
 #include "exit_codes.h"
+#include "sdk_locations.h"
 
 namespace {
 
@@ -80,6 +83,42 @@ void writeFile(const fs::path& file, const std::string& text) {
     if (!out) throw fs::filesystem_error("cannot write the file", file, std::make_error_code(std::errc::io_error));
 }
 
+// A text inside a JSON string.
+std::string jsonText(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// Where each kind's preset looks for its SDK: $ZORV_SDK/KIND first, as it is when the
+// project is configured, then the SDK found now, when there is one.
+std::string presetPrefixes(const sdk_location& sdk) {
+    const std::string fromEnvironment = "$env{ZORV_SDK}/" + sdk.kind;
+    return sdk.prefix.empty() ? fromEnvironment : fromEnvironment + ";" + jsonText(sdk.prefix);
+}
+
+// A template file's text for the new script.
+std::string filled(const template_file& file, const std::string& name, const std::vector<sdk_location>& sdks) {
+    std::string text = withName(file.text, name);
+    for (const sdk_location& sdk : sdks) {
+        const std::string placeholder = "@SDK_" + sdk.kind + "@";
+        for (std::size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at)) {
+            const std::string prefixes = presetPrefixes(sdk);
+            text.replace(at, placeholder.size(), prefixes);
+            at += prefixes.size();
+        }
+    }
+    return text;
+}
+
 }  // namespace
 
 std::string scriptNameProblem(const std::string& name) {
@@ -132,9 +171,15 @@ int newCommand(const new_options& options) {
             return kExitBadInput;
         }
     }
+#if defined(_WIN32)
+    const std::string home = environment("USERPROFILE");
+#else
+    const std::string home = environment("HOME");
+#endif
+    const std::vector<sdk_location> sdks = findSdks(thisProgram(), environment("ZORV_SDK"), home);
     try {
         for (const template_file& file : newScriptTemplate()) {
-            writeFile(folder / fs::path(withName(file.path, options.name)), withName(file.text, options.name));
+            writeFile(folder / fs::path(withName(file.path, options.name)), filled(file, options.name, sdks));
         }
     } catch (const fs::filesystem_error& failure) {
         std::cerr << "zorv-host new: " << failure.what() << "\n";
@@ -142,8 +187,13 @@ int newCommand(const new_options& options) {
     }
     std::cout << "zorv-host new: wrote the script " << options.name << " into " << folder.string() << ":\n";
     for (const template_file& file : newScriptTemplate()) std::cout << "  " << withName(file.path, options.name) << "\n";
-    std::cout << "Next (see its README.md; the SDKs under $ZORV_SDK): cd " << folder.string()
-              << " && cmake --preset native && cmake --build --preset native && cmake --build build/native --target "
-              << options.name << ".update-traces && ctest --preset native\n";
+    std::cout << "The presets look for the SDKs in $ZORV_SDK/PRESET first, then:\n";
+    for (const sdk_location& sdk : sdks) {
+        std::cout << "  " << sdk.kind << ": "
+                  << (sdk.prefix.empty() ? "none found (install it, or set ZORV_SDK)" : sdk.prefix + " (" + sdk.foundBy + ")")
+                  << "\n";
+    }
+    std::cout << "Next (see its README.md): cd " << folder.string()
+              << " && cmake --preset native && cmake --build --preset native && ctest --preset native\n";
     return kExitOk;
 }

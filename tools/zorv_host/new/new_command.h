@@ -3,7 +3,9 @@
 // embed_template.cmake): its CMake project and presets, the script class NAME with
 // every handler, a panel description, a first scenario, unit tests on
 // zorv::test_host, a CI workflow and a README. "@NAME@" in the template's paths and
-// texts becomes NAME.
+// texts becomes NAME, and "@SDK_KIND@" in the presets where the preset KIND looks for
+// its SDK: $ZORV_SDK/KIND, then the SDK found now (sdk_locations.h). It prints where it
+// found each SDK.
 //
 // It refuses a NAME that cannot be the script's class, module and CMake target (not a
 // C identifier, a C++ keyword, a name CMake keeps for itself or one the SDK uses) and

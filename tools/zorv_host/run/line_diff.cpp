@@ -37,15 +37,16 @@ std::string lineDiff(const std::string& expected, const std::string& actual) {
             rows.push_back({' ', a[i], i + 1});
             ++i;
             ++j;
-        } else if (j < b.size() && (i == a.size() || common[i][j + 1] >= common[i + 1][j])) {
-            rows.push_back({'+', b[j], i + 1});
-            ++j;
-        } else {
+        } else if (i < a.size() && (j == b.size() || common[i + 1][j] >= common[i][j + 1])) {
+            // Where either would do, the expected line goes first: "-" before "+".
             rows.push_back({'-', a[i], i + 1});
             ++i;
+        } else {
+            rows.push_back({'+', b[j], i + 1});
+            ++j;
         }
     }
-    std::string out;
+    std::string out = kLineDiffLegend;
     const std::size_t context = 2;
     std::size_t lastShown = 0;
     bool shownAny = false;

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "call_time_limit.h"
 #include "child_process.h"
 #include "crash_report.h"
 #include "exit_codes.h"
@@ -130,6 +131,12 @@ int runCommand(const run_options& options) {
         request.modulePath = recording.module;
     }
     armCrashReport(2, "zorv-host run: ", kExitCrashed);
+    armCallTimeLimit(callLimit(options.callSeconds),
+                     [](const std::string& report) {
+                         std::fputs(("zorv-host run: " + report + "\n").c_str(), stderr);
+                         std::fflush(stderr);
+                     },
+                     kExitHung);
     const run_result result = runScenario(log, plan, request);
     if (!result.loaded) {
         std::cerr << "zorv-host: " << result.loadError << "\n";

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "call_limit.h"
+
 struct run_options {
     std::string module;
     std::string scenarioFile;  // empty: the built-in default scenario
@@ -18,6 +20,7 @@ struct run_options {
     std::string diagram;          // a Mermaid diagram to write
     std::vector<std::string> panelFiles;  // panel descriptions whose controls the host knows
     std::string recordFolder;     // --record: the module runs behind the recorder, which writes here
+    double callSeconds = kDefaultCallSeconds;  // --call-timeout; 0: none
 };
 
 // Returns the exit code (exit_codes.h); messages go to stderr.

@@ -16,17 +16,29 @@
 // sees wrong is a problem (problems()), never a crash of the test program: a buffer
 // handed back twice or one it never gave, a command for a panel no PS has shown, a
 // malformed command, an exception out of the script, reply buffers still out when the
-// script is destroyed, AS missing or sent twice. A script that crashes still crashes
-// the test program natively (on Windows the host names the fault and goes on).
+// script is destroyed, AS missing or sent twice. A script that crashes still ends the
+// test program natively, after one line on stderr naming the fault and the event,
+//   zorv::test_host: the module crashed (SIGSEGV) during event 2: press 1 7 pressed
+// (on Windows the host names the fault as a problem and goes on).
+//
+// A call into the script that does not return within the call time-out (5 s unless
+// setCallTimeout() or the environment variable ZORV_CALL_TIMEOUT, in seconds, says
+// otherwise; 0 is none, for a debugger) is named on stderr,
+//   zorv::test_host: the module did not return within 5 s, during event 3: press 1 7 pressed
+// and ends the test program with exit code 4: the script's thread cannot be stopped
+// safely, so a watchdog thread reports and ends the process.
 //
 // When the host is unloaded or destroyed with problems left (not taken with
 // takeProblems()), it writes them, with what the script still holds and the whole
 // exchange, to stderr and hands the same message to the failure handler: with
-// GoogleTest or Catch2 included before this header, the running test fails with it.
+// GoogleTest or Catch2 included before this header, the running test fails with it, at
+// the test's own line: the unload's, or (from the destructor) that of the host's latest
+// call. Each call takes its caller's place as a defaulted last argument (call_site).
 //
 // One test host at a time in a process: it listens to the debugger output while it lives.
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
@@ -39,6 +51,14 @@
 #include <zorv/zorv_client_callback.h>
 
 namespace zorv {
+
+// A place in the test's source: each call of the host takes its caller's by default,
+// so that a failure is reported where the test made the call.
+struct call_site {
+    explicit call_site(const char* at = __builtin_FILE(), int number = __builtin_LINE()) : file(at), line(number) {}
+    const char* file;
+    int line;
+};
 
 // What load<Script>() throws when no script came of the load.
 class test_host_error : public std::runtime_error {
@@ -70,17 +90,17 @@ public:
     // are the load's commands()). Throws test_host_error, with the problems and the
     // exchange, when the constructor did not return.
     template <class Script>
-    Script& load(const std::string& path = "") {
+    Script& load(const std::string& path = "", call_site site = call_site()) {
         static_assert(std::is_base_of<zorv_client_callback, Script>::value,
                       "a script derives from zorv_script_helper");
-        zorv_client_callback* script = start(&construct<Script>, path);
+        zorv_client_callback* script = start(&construct<Script>, path, site);
         if (!script) throw test_host_error(report());
         return static_cast<Script&>(*script);
     }
     // Loads a built module (.so, .dll) and calls its export, as zorv-host run does.
     // False, with the reason in problems(), when the file cannot be loaded, has no
     // export, or made no script.
-    bool loadModule(const std::string& file, const std::string& path = "");
+    bool loadModule(const std::string& file, const std::string& path = "", call_site site = call_site());
     // Whether a script lives (loaded and not unloaded).
     bool loaded() const;
 
@@ -88,20 +108,21 @@ public:
     // script's call returned and kept the host contract; an event without a script is
     // false, with a problem. Before a load, set() prepares the panel the script meets.
     bool set(const std::string& panel, const std::string& control, const std::string& property,
-             const std::string& value);
-    bool press(const std::string& panel, const std::string& control, const std::string& path = "pressed");
-    bool status(int device, int index, const std::string& text = "");
+             const std::string& value, call_site site = call_site());
+    bool press(const std::string& panel, const std::string& control, const std::string& path = "pressed",
+               call_site site = call_site());
+    bool status(int device, int index, const std::string& text = "", call_site site = call_site());
     // A parent command: the script's reply (handed back to it), or none.
-    std::optional<std::string> parent(const std::string& path = "");
-    bool pointer();
-    bool record();
-    bool integer(int value);
+    std::optional<std::string> parent(const std::string& path = "", call_site site = call_site());
+    bool pointer(call_site site = call_site());
+    bool record(call_site site = call_site());
+    bool integer(int value, call_site site = call_site());
     // A raw notify of any kind, with a null payload or with `text`.
-    bool notify(int kind);
-    bool notify(int kind, const std::string& text);
+    bool notify(int kind, call_site site = call_site());
+    bool notify(int kind, const std::string& text, call_site site = call_site());
     // Destroys the script (it sends AS), then checks that it sent AS once and that no
     // reply buffer is still out. True when the host has seen no problem at all.
-    bool unload();
+    bool unload(call_site site = call_site());
 
     // The commands the script sent during the latest action (load, event, unload), in
     // order, exactly as sent: "TG '1' '121' 'text'".
@@ -134,10 +155,13 @@ public:
     // commandsMismatch, written to stderr when not empty; true when the commands match.
     bool expectCommands(const std::vector<std::string>& expected) const;
 
-    // Called with the message when a host ends (unload, destruction) with problems left;
-    // null: stderr only. Process-wide; returns the handler it replaces.
-    using failure_handler = void (*)(const std::string& message);
+    // Called with the message and the test's place (see call_site) when a host ends
+    // (unload, destruction) with problems left; null: stderr only. Process-wide; returns
+    // the handler it replaces.
+    using failure_handler = void (*)(const std::string& message, const call_site& site);
     static failure_handler setFailureHandler(failure_handler handler);
+    // The call time-out of every test host of the process (see above); 0: none.
+    static void setCallTimeout(std::chrono::milliseconds limit);
 
 private:
     template <class Script>
@@ -145,7 +169,7 @@ private:
         return new Script(host, path);
     }
     // Makes the script with `load` and returns it, or null.
-    zorv_client_callback* start(zorv_load_function make, const std::string& path);
+    zorv_client_callback* start(zorv_load_function make, const std::string& path, const call_site& site);
 
     struct state;
     std::unique_ptr<state> state_;
@@ -158,12 +182,16 @@ private:
 #if !defined(ZORV_TEST_HOST_NO_FRAMEWORK)
 #  if defined(ADD_FAILURE) && defined(GTEST_NONFATAL_FAILURE_)
 namespace zorv::test_host_framework {
-inline void gtestFailure(const std::string& message) { ADD_FAILURE() << message; }
+inline void gtestFailure(const std::string& message, const call_site& site) {
+    ADD_FAILURE_AT(site.file, site.line) << message;
+}
 inline const bool gtestInstalled = (test_host::setFailureHandler(&gtestFailure), true);
 }  // namespace zorv::test_host_framework
 #  elif defined(FAIL_CHECK)
 namespace zorv::test_host_framework {
-inline void catchFailure(const std::string& message) { FAIL_CHECK(message); }
+inline void catchFailure(const std::string& message, const call_site& site) {
+    FAIL_CHECK(std::string(site.file) + ":" + std::to_string(site.line) + ": " + message);
+}
 inline const bool catchInstalled = (test_host::setFailureHandler(&catchFailure), true);
 }  // namespace zorv::test_host_framework
 #  endif

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "call_time_limit.h"
 #include "crash_report.h"
 #include "exit_codes.h"
 #include "scenario.h"
-#include "seconds_text.h"
 #include "session.h"
 #include "text_escape.h"
 
@@ -153,6 +153,10 @@ int runModuleProcess(const module_process_settings& settings, int in, int out) {
                 json commands = json::array();
                 for (const std::string& command : session.lastActionCommands()) commands.push_back(escapeText(command));
                 done["commands"] = commands;
+                if (std::holds_alternative<parent_action>(*action)) {
+                    const std::optional<std::string>& reply = session.lastParentReply();
+                    done["reply"] = reply ? json(escapeText(*reply)) : json(nullptr);
+                }
             }
         } else if (op == "state") {
             done["state"] = stateJson(session);
@@ -260,6 +264,10 @@ std::optional<module_process::action_answer> module_process::take(const std::str
     answer.alive = done->value("alive", false);
     if (done->contains("error")) answer.error = unwire((*done)["error"]);
     for (const json& command : done->value("commands", json::array())) answer.commands.push_back(unwire(command));
+    if (done->contains("reply")) {
+        answer.parent = true;
+        if (!(*done)["reply"].is_null()) answer.reply = unwire((*done)["reply"]);
+    }
     return answer;
 }
 
@@ -289,8 +297,7 @@ std::optional<json> module_process::answer() {
             if (*abandon_) {
                 end("the server stopped during " + shortened(during_));
             } else if (readTimedOut_) {
-                end("the module did not return within " + secondsText(callLimit_) + ", during " +
-                    shortened(during_) + "; its process was ended");
+                end(hungCallReport(callLimit_, shortened(during_)) + "; its process was ended");
             } else {
                 const std::string how = exitDescription();
                 end("the module's process ended (" + how + "), during " + shortened(during_));

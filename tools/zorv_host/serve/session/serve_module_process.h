@@ -68,6 +68,8 @@ public:
     // taken).
     struct action_answer {
         std::vector<std::string> commands;
+        bool parent = false;               // a parent command, whose reply follows
+        std::optional<std::string> reply;  // none: it had no reply
         bool alive = false;
         std::string error;
     };

@@ -226,6 +226,7 @@ nlohmann::json serve_session::take(const nlohmann::json& event) {
         if (recording_) {
             for (const std::string& command : commands) scenario_.push_back(formatScenarioLine(expect_action{command}));
             if (!unload) scenario_.push_back(formatScenarioLine(expect_none_action{}));
+            if (done->parent) scenario_.push_back(formatScenarioLine(expect_reply_action{done->reply}));
         }
         life_.push_back(action);
         lifeCommands_.push_back(std::move(commands));
