@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "test_rows.h"
 #include "text_escape.h"
 
 namespace {
@@ -63,58 +65,65 @@ TEST(Scenario, ParsesEveryAction) {
     EXPECT_EQ(std::get<expect_problem_action>(at(18)).start, "the start");
 }
 
-TEST(Scenario, MalformedLinesNameFileLineAndWhatWasExpected) {
-    struct row {
-        const char* text;
-        const char* message;
-    };
-    const row rows[] = {
-        {"jump 1", "f:1: expected set, press, status, parent, pointer, record, integer, notify, answer, load-answer, expect, "
-                   "expect-none, "
-                   "expect-reply, expect-state, expect-debug, expect-problem or unload, not 'jump'"},
-        {"# ok\nset 1", "f:2: expected a control identifier"},
-        {"set 1 121 novalue", "f:1: expected PROPERTY=VALUE"},
-        {"set 1 121 =v", "f:1: expected PROPERTY=VALUE"},
-        {"press 1", "f:1: expected a control identifier"},
-        {"status x 1 t", "f:1: expected a device number, not 'x'"},
-        {"status 15", "f:1: expected an index"},
-        {"status 15 99999999999 t", "f:1: expected an index, not '99999999999'"},
-        {"integer", "f:1: expected an integer"},
-        {"integer 4 5", "f:1: expected the end of the line"},
-        {"pointer extra", "f:1: expected the end of the line"},
-        {"notify 1", "f:1: expected null or text"},
-        {"notify 1 maybe", "f:1: expected null or text, not 'maybe'"},
-        {"notify 1 null x", "f:1: expected the end of the line"},
-        {"expect", "f:1: expected a command text"},
-        {"answer", "f:1: expected null or =REPLY"},
-        {"answer maybe TG '1' '2' 'p'", "f:1: expected null or =REPLY, not 'maybe'"},
-        {"answer null", "f:1: expected a command text after the reply"},
-        {"answer =a\\q TG '1' '2' 'p'", "f:1: expected \\xNN or \\\\ after a backslash"},
-        {"status 1 1 bad \\q", "f:1: expected \\xNN or \\\\ after a backslash"},
-        {"status 1 1 nul \\x00", "f:1: expected a byte other than \\x00 (texts end at NUL)"},
-        {"unload\npress 1 111", "f:2: expected only expectations after unload"},
-        {"load-answer null", "f:1: expected a command text after the reply"},
-        {"press 1 111\nload-answer =x TG '1' '2' 'p'",
-         "f:2: expected load-answer lines before every other line (they answer the load)"},
-        {"load-answer =x TG '1' '2' 'p'\nexpect-none\nload-answer null XI '1' 'a'",
-         "f:3: expected load-answer lines before every other line (they answer the load)"},
-        {"expect-state 6 1 = x", "f:1: expected 'device D index I = TEXT'"},
-        {"expect-state device x index 1 = y", "f:1: expected a device number, not 'x'"},
-        {"expect-state device 6 1 = x", "f:1: expected 'index I = TEXT' after the device"},
-        {"expect-state device 6 index 1 x", "f:1: expected '= TEXT' after the index"},
-        {"expect-debug", "f:1: expected a debugger line"},
-        {"expect-problem ", "f:1: expected the start of a problem"},
-        {"expect-reply \\q", "f:1: expected \\xNN or \\\\ after a backslash"},
-    };
-    for (const row& r : rows) {
-        try {
-            parseScenario(r.text, "f");
-            ADD_FAILURE() << "accepted: " << r.text;
-        } catch (const scenario_error& error) {
-            EXPECT_EQ(std::string(error.what()), r.message) << r.text;
-        }
+// A malformed scenario: refused with the file, the line and what was expected there.
+struct malformed_row {
+    const char* text;
+    const char* message;
+};
+void PrintTo(const malformed_row& row, std::ostream* out) { *out << '"' << row.text << '"'; }
+
+class MalformedScenario : public testing::TestWithParam<malformed_row> {};
+
+TEST_P(MalformedScenario, NamesFileLineAndWhatWasExpected) {
+    try {
+        parseScenario(GetParam().text, "f");
+        ADD_FAILURE() << "accepted";
+    } catch (const scenario_error& error) {
+        EXPECT_EQ(std::string(error.what()), GetParam().message);
     }
 }
+
+const malformed_row kMalformed[] = {
+    {"jump 1", "f:1: expected set, press, status, parent, pointer, record, integer, notify, answer, load-answer, expect, "
+               "expect-none, "
+               "expect-reply, expect-state, expect-debug, expect-problem or unload, not 'jump'"},
+    {"# ok\nset 1", "f:2: expected a control identifier"},
+    {"set 1 121 novalue", "f:1: expected PROPERTY=VALUE"},
+    {"set 1 121 =v", "f:1: expected PROPERTY=VALUE"},
+    {"press 1", "f:1: expected a control identifier"},
+    {"status x 1 t", "f:1: expected a device number, not 'x'"},
+    {"status 15", "f:1: expected an index"},
+    {"status 15 99999999999 t", "f:1: expected an index, not '99999999999'"},
+    {"integer", "f:1: expected an integer"},
+    {"integer 4 5", "f:1: expected the end of the line"},
+    {"pointer extra", "f:1: expected the end of the line"},
+    {"notify 1", "f:1: expected null or text"},
+    {"notify 1 maybe", "f:1: expected null or text, not 'maybe'"},
+    {"notify 1 null x", "f:1: expected the end of the line"},
+    {"expect", "f:1: expected a command text"},
+    {"answer", "f:1: expected null or =REPLY"},
+    {"answer maybe TG '1' '2' 'p'", "f:1: expected null or =REPLY, not 'maybe'"},
+    {"answer null", "f:1: expected a command text after the reply"},
+    {"answer =a\\q TG '1' '2' 'p'", "f:1: expected \\xNN or \\\\ after a backslash"},
+    {"status 1 1 bad \\q", "f:1: expected \\xNN or \\\\ after a backslash"},
+    {"status 1 1 nul \\x00", "f:1: expected a byte other than \\x00 (texts end at NUL)"},
+    {"unload\npress 1 111", "f:2: expected only expectations after unload"},
+    {"load-answer null", "f:1: expected a command text after the reply"},
+    {"press 1 111\nload-answer =x TG '1' '2' 'p'",
+     "f:2: expected load-answer lines before every other line (they answer the load)"},
+    {"load-answer =x TG '1' '2' 'p'\nexpect-none\nload-answer null XI '1' 'a'",
+     "f:3: expected load-answer lines before every other line (they answer the load)"},
+    {"expect-state 6 1 = x", "f:1: expected 'device D index I = TEXT'"},
+    {"expect-state device x index 1 = y", "f:1: expected a device number, not 'x'"},
+    {"expect-state device 6 1 = x", "f:1: expected 'index I = TEXT' after the device"},
+    {"expect-state device 6 index 1 x", "f:1: expected '= TEXT' after the index"},
+    {"expect-debug", "f:1: expected a debugger line"},
+    {"expect-problem ", "f:1: expected the start of a problem"},
+    {"expect-reply \\q", "f:1: expected \\xNN or \\\\ after a backslash"},
+};
+// Each row is named by its text, in letters and digits.
+INSTANTIATE_TEST_SUITE_P(Scenario, MalformedScenario, testing::ValuesIn(kMalformed),
+                         [](const testing::TestParamInfo<malformed_row>& row) { return test_rows::testName(row.param.text); });
 
 TEST(Scenario, TheDefaultScenarioParses) {
     const scenario plan = parseScenario(defaultScenarioText(), "default");
