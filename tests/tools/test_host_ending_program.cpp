@@ -2,14 +2,17 @@
 //   test_host_ending_program hang    a press that does not return (call time-out 1 s)
 //   test_host_ending_program crash   a press that writes through a null pointer
 //   test_host_ending_program abort   the test itself aborts, after a press returned
+//   test_host_ending_program fault   the test itself writes to an unmapped address, after a press returned
 // The host names the call and its event on stderr before the program ends (but not
-// the test's own abort, which is not the module's); CTest checks the line and the exit
-// code.
+// the test's own abort or fault, which are not the module's: they take the course they
+// would take without the host, a sanitizer's report included); CTest checks the line
+// and the exit code.
 #include <zorv/zorv_test_host.h>
 
 #include <zorv/zorv_script_helper.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +40,8 @@ private:
     void* volatile nowhere_ = nullptr;
 };
 
+volatile std::uintptr_t unmappedInTheTest = 16;  // not null, so that only the fault reports it
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -47,6 +52,7 @@ int main(int argc, char** argv) {
     host.load<ending_panel>();
     host.press("1", "7");
     if (std::strcmp(mode, "abort") == 0) std::abort();
+    if (std::strcmp(mode, "fault") == 0) *reinterpret_cast<volatile int*>(unmappedInTheTest) = 1;
     host.press("1", hang ? "loop" : "crash");
     std::puts("the script returned");
     return 0;

@@ -21,6 +21,8 @@ int reportExitCode = 1;
 char alternateStack[64 * 1024];
 
 const int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr std::size_t kFatalSignalCount = sizeof kFatalSignals / sizeof kFatalSignals[0];
+struct sigaction previousActions[kFatalSignalCount];  // the handlers before arming (a sanitizer's, say)
 
 void put(const char* text) {
     std::size_t left = std::strlen(text);
@@ -33,10 +35,15 @@ void put(const char* text) {
 }
 
 // Only async-signal-safe calls from here on.
-void onCrash(int number) {
+void onCrash(int number, siginfo_t* info, void*) {
     if (callDepth == 0) {
-        // Not the module's: the default action (SA_RESETHAND restored it) takes its course.
-        raise(number);
+        // Not the module's: the handler before ours (the default, or a sanitizer's report)
+        // takes its course. A fault the kernel raised happens again on return; a signal
+        // sent (abort, kill) is sent again.
+        for (std::size_t i = 0; i < kFatalSignalCount; ++i) {
+            if (kFatalSignals[i] == number) sigaction(number, &previousActions[i], nullptr);
+        }
+        if (info == nullptr || info->si_code <= 0) raise(number);
         return;
     }
     const char* name = signalName(number);
@@ -74,9 +81,9 @@ void armCrashReport(int fd, const char* prefix, int exitCode) {
     stack.ss_size = sizeof alternateStack;
     sigaltstack(&stack, nullptr);
     struct sigaction action {};
-    action.sa_handler = onCrash;
-    action.sa_flags = SA_ONSTACK | SA_RESETHAND;
+    action.sa_sigaction = onCrash;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
     sigemptyset(&action.sa_mask);
-    for (const int number : kFatalSignals) sigaction(number, &action, nullptr);
+    for (std::size_t i = 0; i < kFatalSignalCount; ++i) sigaction(kFatalSignals[i], &action, &previousActions[i]);
 }
 #endif

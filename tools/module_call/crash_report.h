@@ -9,7 +9,8 @@
 //
 // The report names the module only while a module_call_scope lives (a call into the
 // module is in progress); a fatal signal outside one is not the module's (a failed
-// assert of a unit test, say) and takes its default course.
+// assert of a unit test, say) and goes to the handler that was there before arming:
+// the default course, or a sanitizer's own report.
 //
 // One report per process; arm from the main thread before the module is loaded.
 #pragma once
