@@ -51,6 +51,8 @@ std::string anyText(fuzz_input& in, const fuzz_surface& surface) {
         case 1:
         case 2:
         case 3:
+        case 4:
+        case 5:
             if (!surface.texts.empty()) return pickFrom(in, surface.texts);
             return in.text(64);
         case 13: return in.text(4096);
@@ -177,13 +179,13 @@ std::vector<scenario_action> nextFuzzActions(fuzz_input& in, const fuzz_surface&
     switch (in.below(12)) {
         case 0:
         case 1: return {press(in, surface, knownControls(surface, state))};
-        case 2: {
+        case 2:
+        case 3: {
             // A value typed, then a press: what a person does at an entry and a button.
             const std::vector<control_target> known = knownControls(surface, state);
             scenario_action value = typed(in, surface, known);
             return {std::move(value), press(in, surface, known)};
         }
-        case 3:
         case 4: return {typed(in, surface, knownControls(surface, state))};
         case 5:
         case 6: return {status(in, surface, state)};
