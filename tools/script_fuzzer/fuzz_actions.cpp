@@ -8,14 +8,18 @@
 
 namespace {
 
+// A control by its panel and identifier, borrowed from the surface or the host's state,
+// which do not change while one step is decoded.
 struct control_target {
-    std::string panel;
-    std::string control;
+    const std::string* panel;
+    const std::string* control;
 
     bool operator<(const control_target& other) const {
-        return panel < other.panel || (panel == other.panel && control < other.control);
+        return *panel < *other.panel || (*panel == *other.panel && *control < *other.control);
     }
-    bool operator==(const control_target& other) const { return panel == other.panel && control == other.control; }
+    bool operator==(const control_target& other) const {
+        return *panel == *other.panel && *control == *other.control;
+    }
 };
 
 template <class Item>
@@ -25,8 +29,8 @@ const Item& pickFrom(fuzz_input& in, const std::vector<Item>& items) {
 
 std::string fileName(const std::string& path) { return path.substr(path.find_last_of("/\\") + 1); }
 
-// The controls a press or a typed value may reach: those of the shown panels'
-// descriptions, those the script wrote to, and those of the scenarios.
+// The controls a press or a typed value may reach, each once: those of the shown
+// panels' descriptions, those the script wrote to, and those of the scenarios.
 std::vector<control_target> knownControls(const fuzz_surface& surface, const host_state& state) {
     std::vector<control_target> targets;
     for (const auto& [id, panel] : state.panels()) {
@@ -34,17 +38,19 @@ std::vector<control_target> knownControls(const fuzz_surface& surface, const hos
         const std::string name = fileName(panel.file);
         for (const panel_description& description : surface.panels) {
             if (description.file != name) continue;
-            for (const control_description& control : description.controls) targets.push_back({id, control.id});
+            for (const control_description& control : description.controls) targets.push_back({&id, &control.id});
         }
-        for (const control_state& control : panel.controls) targets.push_back({id, control.id});
+        for (const control_state& control : panel.controls) targets.push_back({&id, &control.id});
     }
-    for (const press_action& press : surface.presses) targets.push_back({press.panel, press.control});
-    for (const set_action& set : surface.sets) targets.push_back({set.panel, set.control});
+    for (const press_action& press : surface.presses) targets.push_back({&press.panel, &press.control});
+    for (const set_action& set : surface.sets) targets.push_back({&set.panel, &set.control});
     std::sort(targets.begin(), targets.end());
     targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
     return targets;
 }
 
+// Often a word of the surface, mostly short texts otherwise; now and then long ones, up
+// to 16 KiB.
 std::string anyText(fuzz_input& in, const fuzz_surface& surface) {
     switch (in.below(16)) {
         case 0:
@@ -78,17 +84,19 @@ std::string anyWord(fuzz_input& in) {
     return word;
 }
 
-control_target anyControl(fuzz_input& in, const std::vector<control_target>& known) {
-    if (!known.empty() && in.below(8) != 0) return pickFrom(in, known);
-    control_target target;
-    target.panel = anyWord(in);
-    target.control = anyWord(in);
-    return target;
+// A known control (panel, identifier), or now and then any words.
+std::pair<std::string, std::string> anyControl(fuzz_input& in, const std::vector<control_target>& known) {
+    if (!known.empty() && in.below(8) != 0) {
+        const control_target& target = pickFrom(in, known);
+        return {*target.panel, *target.control};
+    }
+    std::string panel = anyWord(in);
+    return {std::move(panel), anyWord(in)};
 }
 
 scenario_action press(fuzz_input& in, const fuzz_surface& surface, const std::vector<control_target>& known) {
-    const control_target target = anyControl(in, known);
-    press_action action{target.panel, target.control, "pressed"};
+    auto [panel, control] = anyControl(in, known);
+    press_action action{std::move(panel), std::move(control), "pressed"};
     switch (in.below(4)) {
         case 0:
             if (!surface.presses.empty()) action.path = pickFrom(in, surface.presses).path;
@@ -104,8 +112,8 @@ scenario_action press(fuzz_input& in, const fuzz_surface& surface, const std::ve
 }
 
 scenario_action typed(fuzz_input& in, const fuzz_surface& surface, const std::vector<control_target>& known) {
-    const control_target target = anyControl(in, known);
-    set_action action{target.panel, target.control, "text", ""};
+    auto [panel, control] = anyControl(in, known);
+    set_action action{std::move(panel), std::move(control), "text", ""};
     switch (in.below(4)) {
         case 0: action.property = "value"; break;
         case 1:
