@@ -106,8 +106,12 @@ endfunction()
 # the libFuzzer program of a script whose load function is in SOURCES or LIBRARIES,
 # reading its surface from the files (made absolute from the calling folder), with the
 # string literals of WORDS_FROM among its words: the texts the script's code compares.
+#
+# With REPLAY <main.cpp>, the same program without libFuzzer or sanitizers: <main.cpp>
+# calls the entry points for each input it is given (fuzz/replay_main.cpp, built here
+# for the benchmark's rate of the driver, the host model and the script alone).
 function(_zorv_script_fuzzer_program name where)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "SOURCES;LIBRARIES;PANELS;SCENARIOS;WORDS_FROM")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "REPLAY" "SOURCES;LIBRARIES;PANELS;SCENARIOS;WORDS_FROM")
   foreach(list PANELS SCENARIOS)
     string(TOLOWER ${list} kind)
     set(${kind})
@@ -158,8 +162,13 @@ function(_zorv_script_fuzzer_program name where)
   # One group, which CMake keeps whole and in order: UBSan's vptr check stays off (it
   # reads type information that the string library does not export).
   set(sanitizers "SHELL:-fsanitize=fuzzer,address,undefined -fno-sanitize=vptr -fno-sanitize-recover=all")
-  add_executable(${name} ${arg_SOURCES} ${generated})
+  add_executable(${name} ${arg_SOURCES} ${generated} ${arg_REPLAY})
   target_link_libraries(${name} PRIVATE ${arg_LIBRARIES} zorv::script_fuzzer)
+  set_property(TARGET ${name} PROPERTY ZORV_FUZZ_PANELS ${panels})
+  if(arg_REPLAY)
+    target_compile_definitions(${name} PRIVATE ZORV_REPLAY_INITIALIZES)
+    return()
+  endif()
   # With debug information, so that a sanitizer names the file and line.
   target_compile_options(${name} PRIVATE "${sanitizers}" -fno-omit-frame-pointer -g)
   # A build without a build type compiles without optimisation, which slows the fuzzer
@@ -168,7 +177,6 @@ function(_zorv_script_fuzzer_program name where)
     target_compile_options(${name} PRIVATE -O1)
   endif()
   target_link_options(${name} PRIVATE "${sanitizers}")
-  set_property(TARGET ${name} PROPERTY ZORV_FUZZ_PANELS ${panels})
 endfunction()
 
 # _zorv_script_fuzzer_runs(<name> <seconds> <module file> [<module target>]): the test
