@@ -193,6 +193,11 @@ function(_zorv_script_fuzzer_runs name seconds module_file)
   if(TARGET zorv::zorv-host AND ARGN)
     list(APPEND run -DHOST=$<TARGET_FILE:zorv::zorv-host>)
   endif()
+  # The sanitizers name a finding's file and line through llvm-symbolizer.
+  find_program(ZORV_LLVM_SYMBOLIZER NAMES llvm-symbolizer llvm-symbolizer-14)
+  if(ZORV_LLVM_SYMBOLIZER)
+    list(APPEND run -DSYMBOLIZER=${ZORV_LLVM_SYMBOLIZER})
+  endif()
   set(script ${_zorv_script_fuzzer_dir}/run_script_fuzzer.cmake)
   add_test(NAME ${name} COMMAND ${run} -DSECONDS=${seconds} -P ${script})
   add_custom_target(${name}.run

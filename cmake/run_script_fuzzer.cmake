@@ -1,6 +1,7 @@
 # A script's fuzzer run (zorv_add_script_fuzzer), for CTest and the <name>.run target:
 #   cmake -DNAME=<name> -DFUZZER=<program> -DWORK=<folder> -DSECONDS=<n> -DMODULE=<module>
-#         [-DHOST=<zorv-host>] [-DPANELS=<file.json;...>] -P run_script_fuzzer.cmake
+#         [-DHOST=<zorv-host>] [-DPANELS=<file.json;...>] [-DSYMBOLIZER=<llvm-symbolizer>]
+#         -P run_script_fuzzer.cmake
 # writes the dictionary (the words of the script's surface, as the fuzzer gives them),
 # fuzzes for SECONDS from WORK/corpus with libFuzzer's value profile (how near each
 # comparison came, so that a text the script compares with is found a byte at a time),
@@ -16,6 +17,9 @@ endforeach()
 set(corpus ${WORK}/corpus)
 set(findings ${WORK}/findings)
 file(MAKE_DIRECTORY ${corpus} ${findings})
+if(SYMBOLIZER)
+  set(ENV{ASAN_SYMBOLIZER_PATH} ${SYMBOLIZER})
+endif()
 
 # The dictionary, from the texts the fuzzer itself reads.
 set(dictionary ${WORK}/words.dict)
