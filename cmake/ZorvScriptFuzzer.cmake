@@ -107,11 +107,11 @@ endfunction()
 # reading its surface from the files (made absolute from the calling folder), with the
 # string literals of WORDS_FROM among its words: the texts the script's code compares.
 #
-# With REPLAY <main.cpp>, the same program without libFuzzer or sanitizers: <main.cpp>
-# calls the entry points for each input it is given (fuzz/replay_main.cpp, built here
-# for the benchmark's rate of the driver, the host model and the script alone).
+# With MAIN <main.cpp>, the same program without libFuzzer or sanitizers: <main.cpp>
+# calls the entry points (fuzz/sequence_rate_main.cpp, for the benchmark's rate of the
+# driver, the host model and the script alone).
 function(_zorv_script_fuzzer_program name where)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "" "REPLAY" "SOURCES;LIBRARIES;PANELS;SCENARIOS;WORDS_FROM")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "MAIN" "SOURCES;LIBRARIES;PANELS;SCENARIOS;WORDS_FROM")
   foreach(list PANELS SCENARIOS)
     string(TOLOWER ${list} kind)
     set(${kind})
@@ -162,11 +162,10 @@ function(_zorv_script_fuzzer_program name where)
   # One group, which CMake keeps whole and in order: UBSan's vptr check stays off (it
   # reads type information that the string library does not export).
   set(sanitizers "SHELL:-fsanitize=fuzzer,address,undefined -fno-sanitize=vptr -fno-sanitize-recover=all")
-  add_executable(${name} ${arg_SOURCES} ${generated} ${arg_REPLAY})
+  add_executable(${name} ${arg_SOURCES} ${generated} ${arg_MAIN})
   target_link_libraries(${name} PRIVATE ${arg_LIBRARIES} zorv::script_fuzzer)
   set_property(TARGET ${name} PROPERTY ZORV_FUZZ_PANELS ${panels})
-  if(arg_REPLAY)
-    target_compile_definitions(${name} PRIVATE ZORV_REPLAY_INITIALIZES)
+  if(arg_MAIN)
     return()
   endif()
   # With debug information, so that a sanitizer names the file and line.

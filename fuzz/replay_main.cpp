@@ -1,7 +1,6 @@
 // Replays a fuzz target's corpus without libFuzzer, with any compiler: every file of
 // the folders named on the command line (a file named there is taken as it is) goes
-// once to the target's LLVMFuzzerTestOneInput, in name order (after its
-// LLVMFuzzerInitialize, when built with ZORV_REPLAY_INITIALIZES). A target that finds a
+// once to the target's LLVMFuzzerTestOneInput, in name order. A target that finds a
 // fault aborts, so a failing input fails the run; an argument without inputs fails
 // too, since an empty corpus tests nothing.
 #include <algorithm>
@@ -14,10 +13,6 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
-#if defined(ZORV_REPLAY_INITIALIZES)
-// A target with a start of its own (a script's fuzzer reads its surface there).
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
-#endif
 
 namespace {
 
@@ -41,9 +36,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s CORPUS_FOLDER_OR_FILE...\n", argv[0]);
         return 2;
     }
-#if defined(ZORV_REPLAY_INITIALIZES)
-    LLVMFuzzerInitialize(&argc, &argv);
-#endif
     for (int a = 1; a < argc; ++a) {
         const std::vector<std::filesystem::path> inputs = inputsOf(argv[a]);
         if (inputs.empty()) {

@@ -54,13 +54,15 @@ else
   echo "valgrind not found: the instruction table is left out (scripts/install-deps.sh tests installs it)"
 fi
 python3 bench/report.py "${instructions[@]}" build/bench/results.json docs/benchmarks.md "${windows_results[@]}"
-# The script fuzzer's rate (bench/fuzz_rate.py): its programs for the panel script and
-# the planted one, from the fuzz preset (clang) and, without sanitizers, the native one.
+# The script fuzzer's rate (bench/fuzz_rate.py) for the panel script and the planted
+# one: its libFuzzer programs and the sequences played with their sanitizers (fuzz
+# preset, clang) and plain (native preset).
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz --target panel_script_sequences planted_script_sequences
+cmake --build --preset fuzz --target panel_script_sequences planted_script_sequences \
+  panel_script_sequence_rate planted_script_sequence_rate
 cmake --preset native >/dev/null
-cmake --build --preset native --target panel_script_sequences_replay planted_script_sequences_replay
+cmake --build --preset native --target panel_script_sequence_rate planted_script_sequence_rate
 "${pin[@]}" python3 bench/fuzz_rate.py --rounds 11 --seconds 5 --out build/fuzz/fuzz_rate.json --doc docs/benchmarks.md \
-  "panel script=build/fuzz/bin/panel_script_sequences,build/native/bin/panel_script_sequences_replay" \
-  "planted script=build/fuzz/bin/planted_script_sequences,build/native/bin/planted_script_sequences_replay"
+  "panel script=build/fuzz/bin/panel_script_sequences,build/fuzz/bin/panel_script_sequence_rate,build/native/bin/panel_script_sequence_rate" \
+  "planted script=build/fuzz/bin/planted_script_sequences,build/fuzz/bin/planted_script_sequence_rate,build/native/bin/planted_script_sequence_rate"
 echo "docs/benchmarks.md: benchmark tables updated from the results.json of build/bench, build/bench-mingw-i686 and build/bench-msvc-abi, and the script fuzzer's from build/fuzz/fuzz_rate.json"
