@@ -35,8 +35,9 @@
 #   fuzz        tests/sdk/script_fuzzer with clang against the native SDK: its fuzzer (one
 #               zorv_add_script_fuzzer line) finds the planted crash that zorv-host
 #               check's random stream misses, and its scenario replays to the crash under
-#               zorv-host run; with GCC that line stops the configure, naming both
-#               compilers (this section needs the native SDK alone)
+#               zorv-host run, as a kept reply's finding replays to its problem; with GCC
+#               that line stops the configure, naming both compilers (this section needs
+#               the native SDK alone)
 #   scripts/test-consumers.sh [SECTION...]   (all of them, in this order, when none is named)
 # Everything happens under build/consumers: made anew for a whole run; a section run
 # alone makes its own folders anew and builds the SDKs it needs first.
