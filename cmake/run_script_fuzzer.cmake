@@ -86,7 +86,7 @@ if(NOT EXISTS ${minimal})
 endif()
 set(lines ${input}.lines)
 set(ENV{ZORV_FUZZ_FINDING} ${lines})
-execute_process(COMMAND ${FUZZER} -timeout=10 ${minimal} OUTPUT_VARIABLE replayed ERROR_VARIABLE replayed)
+execute_process(COMMAND ${FUZZER} -timeout=10 ${minimal} OUTPUT_VARIABLE replayed ERROR_VARIABLE replayed TIMEOUT 60)
 unset(ENV{ZORV_FUZZ_FINDING})
 if(replayed MATCHES "==zorv-fuzz== FAILURE: ([^\n]*)")
   set(failure "${CMAKE_MATCH_1}")
@@ -114,7 +114,9 @@ file(WRITE ${findings}/latest "${scenario}")
 
 set(host_says "")
 if(HOST)
-  execute_process(COMMAND ${HOST} ${replay} RESULT_VARIABLE ended OUTPUT_VARIABLE played ERROR_VARIABLE played)
+  # Bounded: a finding may be a hang (timeout-...), which the module repeats under run.
+  execute_process(COMMAND ${HOST} ${replay} RESULT_VARIABLE ended OUTPUT_VARIABLE played ERROR_VARIABLE played
+                  TIMEOUT 30)
   # Its last words: the problems of its summary, or how the module crashed.
   string(REGEX MATCHALL "[^\n]+" said_lines "${played}")
   list(LENGTH said_lines count)
