@@ -5,8 +5,9 @@
 # writes the dictionary (the words of the script's surface, as the fuzzer gives them),
 # fuzzes for SECONDS from WORK/corpus with libFuzzer's value profile (how near each
 # comparison came, so that a text the script compares with is found a byte at a time),
-# and passes when nothing was found. A failure is minimised and written as a scenario beside libFuzzer's
-# input in WORK/findings, its message first; WORK/findings/latest names that scenario.
+# and passes when nothing was found. A failure is minimised and written as a scenario
+# beside libFuzzer's input in WORK/findings, its message first; WORK/findings/latest
+# names that scenario.
 # The message says what failed, where the files are and how to replay it, and what
 # `zorv-host run` says of the scenario on MODULE.
 foreach(setting NAME FUZZER WORK SECONDS MODULE)
@@ -24,11 +25,13 @@ endif()
 # The dictionary, from the texts the fuzzer itself reads.
 set(dictionary ${WORK}/words.dict)
 set(ENV{ZORV_FUZZ_DICTIONARY} ${dictionary})
-# (Its one run of the empty input may fail; the fuzzing below finds that again.)
+# (Its one run of the empty input may fail, its input kept in WORK/empty; the fuzzing
+# below finds that again.)
 file(REMOVE ${dictionary})
 file(REMOVE_RECURSE ${WORK}/empty)
 file(MAKE_DIRECTORY ${WORK}/empty)
-execute_process(COMMAND ${FUZZER} -runs=0 ${WORK}/empty RESULT_VARIABLE failed OUTPUT_VARIABLE said ERROR_VARIABLE said)
+execute_process(COMMAND ${FUZZER} -runs=0 -artifact_prefix=${WORK}/empty/ ${WORK}/empty
+                RESULT_VARIABLE failed OUTPUT_VARIABLE said ERROR_VARIABLE said)
 unset(ENV{ZORV_FUZZ_DICTIONARY})
 if(NOT EXISTS ${dictionary})
   message(FATAL_ERROR "${NAME}: the fuzzer could not start (${failed}):\n${said}")
