@@ -47,6 +47,10 @@ endif()
 if(TARGET zorv-host)
   list(APPEND installed_targets zorv-host)
 endif()
+# The script fuzzer's driver, in the native SDK (zorv_add_script_fuzzer).
+if(TARGET zorv_script_fuzzer)
+  list(APPEND installed_targets zorv_script_fuzzer)
+endif()
 set(ZORV_PACKAGE_TEST_HOST OFF)
 if(TARGET zorv_test_host)
   list(APPEND installed_targets zorv_test_host)
@@ -116,6 +120,8 @@ set(package_files
   ${CMAKE_CURRENT_BINARY_DIR}/ZorvScriptConfigVersion.cmake
   ${CMAKE_CURRENT_LIST_DIR}/ZorvScriptModule.cmake
   ${CMAKE_CURRENT_LIST_DIR}/ZorvScriptTests.cmake
+  ${CMAKE_CURRENT_LIST_DIR}/ZorvScriptFuzzer.cmake
+  ${CMAKE_CURRENT_LIST_DIR}/run_script_fuzzer.cmake
   ${CMAKE_CURRENT_LIST_DIR}/ZorvMingwRuntime.cmake
   ${CMAKE_CURRENT_LIST_DIR}/ZorvWine.cmake
   ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh.in

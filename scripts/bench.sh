@@ -14,13 +14,15 @@
 # Then it counts the instructions of each event and of the parse natively under Valgrind
 # (bench/icount.py: each case at two iteration counts, the difference taken, so that the
 # harness cancels), for the module and its C reference, into build/bench/icount.json and
-# a table beside the time tables.
+# a table beside the time tables. Last, the script fuzzer's sequences a second, for the
+# panel script and the planted one, in 11 rounds (bench/fuzz_rate.py), into its own
+# table of docs/benchmarks.md.
 # Arguments (a --benchmark_filter, say) go to the two benchmark binaries. On a machine
 # that cannot run 32-bit programs the Windows rounds are built but not run: it says
 # why, and the tables hold the native figures alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh native bench cross
+scripts/install-deps.sh native bench cross checks
 cmake --preset bench >/dev/null
 cmake --build --preset bench
 cmake --preset bench-mingw-i686 >/dev/null
@@ -52,4 +54,15 @@ else
   echo "valgrind not found: the instruction table is left out (scripts/install-deps.sh tests installs it)"
 fi
 python3 bench/report.py "${instructions[@]}" build/bench/results.json docs/benchmarks.md "${windows_results[@]}"
-echo "docs/benchmarks.md: benchmark tables updated from the results.json of build/bench, build/bench-mingw-i686 and build/bench-msvc-abi"
+# The script fuzzer's rate (bench/fuzz_rate.py) for the panel script and the planted
+# one: its libFuzzer programs and the sequences played with their sanitizers (fuzz
+# preset, clang) and plain (native preset).
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz --target panel_script_sequences planted_script_sequences \
+  panel_script_sequence_rate planted_script_sequence_rate
+cmake --preset native >/dev/null
+cmake --build --preset native --target panel_script_sequence_rate planted_script_sequence_rate
+"${pin[@]}" python3 bench/fuzz_rate.py --rounds 11 --seconds 5 --out build/fuzz/fuzz_rate.json --doc docs/benchmarks.md \
+  "panel script=build/fuzz/bin/panel_script_sequences,build/fuzz/bin/panel_script_sequence_rate,build/native/bin/panel_script_sequence_rate" \
+  "planted script=build/fuzz/bin/planted_script_sequences,build/fuzz/bin/planted_script_sequence_rate,build/native/bin/planted_script_sequence_rate"
+echo "docs/benchmarks.md: benchmark tables updated from the results.json of build/bench, build/bench-mingw-i686 and build/bench-msvc-abi, and the script fuzzer's from build/fuzz/fuzz_rate.json"

@@ -6,7 +6,8 @@
 #   cross   the 32-bit Windows builds: MinGW-w64 i686 (posix threads variant), 32-bit
 #           Wine, and for the MSVC ABI clang and clang-cl, lld-link, llvm-rc, libc++'s
 #           headers and Wine's C runtime and Windows headers and import libraries
-#   checks  clang's runtime libraries (sanitizers, libFuzzer) and Valgrind
+#   checks  clang's runtime libraries (sanitizers, libFuzzer), llvm-symbolizer (the file
+#           and line in a sanitizer's report) and Valgrind
 #   browser Chromium and Node.js with npm, for the test of zorv-host serve's page
 #   bench   Google Benchmark and the benchmark peers (fmt, Qt)
 # Without arguments: native, cross, checks and browser. Repeated runs install nothing when
@@ -23,7 +24,7 @@ for group in "${groups[@]}"; do
     cross) packages+=(g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
                       mingw-w64-i686-dev wine wine32:i386 clang-14 clang-tools-14 lld-14 llvm-14
                       libc++-14-dev libwine-dev:i386) ;;
-    checks) packages+=(clang-14 libclang-rt-14-dev valgrind) ;;
+    checks) packages+=(clang-14 libclang-rt-14-dev llvm-14 valgrind) ;;
     browser)
       packages+=(chromium)
       # A Node.js from elsewhere (with its own npm) serves as well as Debian's.

@@ -33,6 +33,12 @@
 #               real host, for the desk and for hosts built with GCC
 #   oldest      README's script in a project whose cmake_minimum_required is 3.5, with
 #               every SDK and toolchain
+#   fuzz        tests/sdk/script_fuzzer with clang against the native SDK: its fuzzer (one
+#               zorv_add_script_fuzzer line) finds the planted crash that zorv-host
+#               check's random stream misses, and its scenario replays to the crash under
+#               zorv-host run, as a kept reply's finding replays to its problem; with GCC
+#               that line stops the configure, naming both compilers (this section needs
+#               the native SDK alone)
 #   scripts/test-consumers.sh [SECTION...]   (all of them, in this order, when none is named)
 # Everything happens under build/consumers: made anew for a whole run; a section run
 # alone makes its own folders anew and builds the SDKs it needs first.
@@ -45,7 +51,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 work=$root/build/consumers
-all_sections=(installed subproject archive unit-tests std faulty mismatch new readme oldest)
+all_sections=(installed subproject archive unit-tests std faulty mismatch new readme oldest fuzz)
 sections=("$@")
 if [ ${#sections[@]} -eq 0 ]; then
   sections=("${all_sections[@]}")
@@ -57,7 +63,11 @@ for section in "${sections[@]}"; do
 done
 mkdir -p "$work"
 
-for target in msvc-abi mingw-i686 native; do
+sdk_targets=(native)
+for section in "${sections[@]}"; do
+  [ "$section" = fuzz ] || sdk_targets=(msvc-abi mingw-i686 native)
+done
+for target in "${sdk_targets[@]}"; do
   scripts/sdk.sh "$target" --prefix "$work/prefix-$target" >/dev/null 2>&1
 done
 
@@ -435,6 +445,17 @@ section_oldest() {
   consumer "$oldest" "$work/oldest-cmake-native" "$work/prefix-native" native
   for kind in msvc clang-cl; do consumer "$oldest" "$work/oldest-cmake-$kind" "$work/prefix-msvc-abi" $kind; done
   consumer "$oldest" "$work/oldest-cmake-mingw" "$work/prefix-mingw-i686" mingw
+}
+
+section_fuzz() {
+  echo "=== consumers: fuzz"
+  local build=$work/fuzz-clang
+  configured tests/sdk/script_fuzzer "$build" "$work/prefix-native" native -DCMAKE_CXX_COMPILER=clang++-14
+  ctest --test-dir "$build" --output-on-failure
+  expect_failure "the script's fuzzer with GCC" \
+    "zorv_add_script_fuzzer(planted_fuzzer): the fuzzer needs clang" "this project's C++ compiler is GNU" \
+    "Configure a build folder with -DCMAKE_CXX_COMPILER=clang++-14" \
+    -- configure tests/sdk/script_fuzzer "$work/fuzz-gcc" "$work/prefix-native" native -DCMAKE_CXX_COMPILER=g++
 }
 
 for section in "${sections[@]}"; do
