@@ -95,6 +95,15 @@ if(CASE STREQUAL "replay")
   play(${through_module} ${NAME}-through.trace through_rc through_text ${SCENARIO} ${through_options})
   file(READ ${NAME}-alone.trace alone)
   file(READ ${NAME}-through.trace through)
+  # The recorder's own debugger line at the load names the files it writes; the rest is
+  # the script's session alone.
+  string(FIND "${through}" "debug: \"zorv_record: recording " named)
+  string(FIND "${through}" "${recording} and " named_recording)
+  if(named EQUAL -1 OR named_recording EQUAL -1)
+    message(FATAL_ERROR "the recorder's debugger line does not name ${recording}:\n${through}")
+  endif()
+  string(REGEX REPLACE "\n[^\n]*debug: \"zorv_record: [^\n]*" "" through "\n${through}")
+  set(alone "\n${alone}")
   if(NOT alone_rc EQUAL through_rc OR NOT alone STREQUAL through)
     message(FATAL_ERROR "through the recorder the session differs from the panel script's alone (exit ${through_rc}, "
                         "alone ${alone_rc}):\n${through_text}")
