@@ -60,8 +60,10 @@ recorded_script::recorded_script(zorv_client_callback* host, const char* path, z
     recording_file::claimRecording(file_, traceFile_, recordFile, traceFile);
     reportFileErrors();
     if (file_.error().empty()) {
-        debugLine("recording " + scriptFile + " to " + file_.path() +
-                  (traceFile_.error().empty() ? " and " + traceFile_.path() : std::string()));
+        // The trace is beside the scenario: its name is enough, and keeps the line short.
+        const std::string& trace = traceFile_.path();
+        debugLine("recording to " + file_.path() +
+                  (traceFile_.error().empty() ? " and " + trace.substr(trace.find_last_of("/\\") + 1) : std::string()));
     }
     const std::string& tracePath = traceFile_.path().empty() ? traceFile : traceFile_.path();
     const std::string shownPath = escapeText(scriptPath_);
