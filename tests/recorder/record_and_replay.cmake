@@ -22,6 +22,12 @@
 #             and prints the golden trace
 #   crash     the script (SCRIPT, the probe) crashes in an event: the recording and its
 #             trace hold the event, written before the call went on to the script
+#   panels    PANELS_HOST loads the recorder for COUNT panels in one process (and, with
+#             BESIDE, one more in another process while they live): each recording is
+#             its own (the first as named, the next numbered -2, -3, ...), named by the
+#             load's debugger line and replays against the panel script alone to its
+#             own golden trace, which for the panels of the one process is the first's
+#             (the other process's session is a shorter one)
 #   no-script SCRIPT cannot be a script: the load makes no script, and the debugger line
 #             names the file and the reason (EXPECT_DEBUG)
 #   unwritable RECORD cannot be written: the session is the panel script's alone, and the
@@ -95,6 +101,17 @@ if(CASE STREQUAL "replay")
   play(${through_module} ${NAME}-through.trace through_rc through_text ${SCENARIO} ${through_options})
   file(READ ${NAME}-alone.trace alone)
   file(READ ${NAME}-through.trace through)
+  # The recorder's own debugger line at the load names the files it writes; the rest is
+  # the script's session alone.
+  get_filename_component(recording_name ${recording} NAME)
+  get_filename_component(golden_name ${golden} NAME)
+  string(FIND "${through}" "debug: \"zorv_record: recording to " named)
+  string(FIND "${through}" "${recording_name} and ${golden_name}\\x0A" named_recording)
+  if(named EQUAL -1 OR named_recording EQUAL -1)
+    message(FATAL_ERROR "the recorder's debugger line does not name ${recording}:\n${through}")
+  endif()
+  string(REGEX REPLACE "\n[^\n]*debug: \"zorv_record: [^\n]*" "" through "\n${through}")
+  set(alone "\n${alone}")
   if(NOT alone_rc EQUAL through_rc OR NOT alone STREQUAL through)
     message(FATAL_ERROR "through the recorder the session differs from the panel script's alone (exit ${through_rc}, "
                         "alone ${alone_rc}):\n${through_text}")
@@ -114,6 +131,57 @@ if(CASE STREQUAL "replay")
     message(FATAL_ERROR "the replay of ${recording} differs from the session recorded: compare "
                         "${NAME}-played.exchange and ${NAME}-replayed.exchange")
   endif()
+  return()
+endif()
+
+if(CASE STREQUAL "panels")
+  string(REPLACE "|" ";" PANELS_HOST "${PANELS_HOST}")
+  set(count ${COUNT})
+  set(beside)
+  if(BESIDE)
+    set(beside --beside)
+    math(EXPR count "${count} + 1")
+  endif()
+  set(recordings)
+  foreach(k RANGE 1 ${count})
+    if(k EQUAL 1)
+      list(APPEND recordings zorv_record_${NAME})
+    else()
+      list(APPEND recordings zorv_record_${NAME}-${k})
+    endif()
+  endforeach()
+  math(EXPR after "${count} + 1")
+  foreach(stem IN LISTS recordings ITEMS zorv_record_${NAME}-${after})
+    file(REMOVE ${stem}.scenario ${stem}.trace)
+  endforeach()
+  # By its full path: a Windows host looks for a bare name in its own folder first.
+  get_filename_component(recorder_file ${recorder} ABSOLUTE)
+  execute_process(COMMAND ${PANELS_HOST} ${recorder_file} ${COUNT} ${beside} RESULT_VARIABLE rc OUTPUT_VARIABLE text
+                  ERROR_VARIABLE text)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "the host of ${COUNT} panels through the recorder failed (exit ${rc}):\n${text}")
+  endif()
+  if(EXISTS zorv_record_${NAME}-${after}.scenario)
+    message(FATAL_ERROR "${count} recorders wrote a recording numbered ${after}:\n${text}")
+  endif()
+  file(READ zorv_record_${NAME}.trace first_golden)
+  foreach(stem IN LISTS recordings)
+    string(FIND "${text}" "zorv_record: recording to " said)
+    string(FIND "${text}" "${stem}.scenario and ${stem}.trace" named)
+    if(said EQUAL -1 OR named EQUAL -1)
+      message(FATAL_ERROR "no debugger line names ${stem}.scenario:\n${text}")
+    endif()
+    play(${PANEL} ${stem}-replay.trace replay_rc replay_text ${stem}.scenario --expect-trace ${stem}.trace)
+    if(NOT replay_rc EQUAL 0)
+      message(FATAL_ERROR "the recording ${stem}.scenario does not replay to ${stem}.trace (exit ${replay_rc}):\n"
+                          "${replay_text}")
+    endif()
+    file(READ ${stem}.trace golden_text)
+    list(FIND recordings ${stem} index)
+    if(index LESS COUNT AND NOT golden_text STREQUAL first_golden)
+      message(FATAL_ERROR "the panels had the same session, yet ${stem}.trace differs from zorv_record_${NAME}.trace")
+    endif()
+  endforeach()
   return()
 endif()
 

@@ -50,8 +50,6 @@ recorded_script::recorded_script(zorv_client_callback* host, const char* path, z
                                  const std::string& traceFile)
     : host_(host),
       module_(module),
-      file_(recordFile),
-      traceFile_(traceFile),
       thread_(currentThread()),
       loadedAt_(monotonicMicroseconds()),
       scriptPath_(orEmpty(path)),
@@ -59,13 +57,21 @@ recorded_script::recorded_script(zorv_client_callback* host, const char* path, z
       desk_(log_),
       debugTap_(heardDebugLine, this) {
     desk_.keepOnlyActionCommands();
+    recording_file::claimRecording(file_, traceFile_, recordFile, traceFile);
     reportFileErrors();
+    if (file_.error().empty()) {
+        // The trace is beside the scenario: its name is enough, and keeps the line short.
+        const std::string& trace = traceFile_.path();
+        debugLine("recording to " + file_.path() +
+                  (traceFile_.error().empty() ? " and " + trace.substr(trace.find_last_of("/\\") + 1) : std::string()));
+    }
+    const std::string& tracePath = traceFile_.path().empty() ? traceFile : traceFile_.path();
     const std::string shownPath = escapeText(scriptPath_);
     // The load is held like an event: what the host answered during it goes to the top.
     beginCall("# The session of " + escapeText(scriptFile) + " in a host, as the recorder saw it, loaded with the path \"" +
               shownPath + "\".\n# Replay it on the desk: zorv-host run SCRIPT THIS-FILE" +
               (shownPath.empty() ? std::string() : " --path '" + shownPath + "'") + " --expect-trace " +
-              escapeText(traceFile) + "\n");
+              escapeText(tracePath) + "\n");
     loading_ = true;
     log_.add(trace_kind::action, loadEntryText(scriptPath_));
     writeHeldLines();

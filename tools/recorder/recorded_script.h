@@ -44,6 +44,8 @@ class recorded_script final : public zorv_client_callback {
 public:
     // Calls the script module's export `load` with the stand-in host and `path`. The
     // script module `module` (a handle of system_calls.h) is unloaded with this object.
+    // The session goes to recordFile and traceFile, or to the numbered pair that
+    // recording_file::claimRecording() finds free; a debugger line names the files.
     recorded_script(zorv_client_callback* host, const char* path, zorv_load_function load, void* module,
                     const std::string& scriptFile, const std::string& recordFile, const std::string& traceFile);
     // Null when the script's export made no script; then this object is to be deleted.

@@ -16,15 +16,27 @@ bool isAbsolute(const std::string& path) {
     return !path.empty() && (path[0] == '/' || path[0] == '\\' || (path.size() > 1 && path[1] == ':'));
 }
 
-// The path with its last extension replaced by `extension`.
-std::string withExtension(const std::string& path, const char* extension) {
+// Where the last extension of `path` begins; its size when it has none.
+std::size_t extensionStart(const std::string& path) {
     const std::size_t dot = path.find_last_of('.');
     const std::size_t slash = path.find_last_of("/\\");
     const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-    return (hasExtension ? path.substr(0, dot) : path) + extension;
+    return hasExtension ? dot : path.size();
+}
+
+// The path with its last extension replaced by `extension`.
+std::string withExtension(const std::string& path, const char* extension) {
+    return path.substr(0, extensionStart(path)) + extension;
 }
 
 }  // namespace
+
+std::string numberedPath(const std::string& path, int number) {
+    if (number == 1) return path;
+    std::string numbered = path;
+    numbered.insert(extensionStart(path), "-" + std::to_string(number));
+    return numbered;
+}
 
 recorder_settings readRecorderSettings(const std::string& modulePath) {
     recorder_settings settings;

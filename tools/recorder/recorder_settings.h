@@ -10,6 +10,10 @@
 // The golden trace of the session is written beside the scenario, with .trace in place
 // of its extension (session.trace).
 //
+// Recordings at the same time (several panels of one host, or hosts side by side) each
+// write files of their own: the first the files named, the next ones those numbered
+// -2, -3, ... (session-2.scenario and session-2.trace).
+//
 // A relative path is taken from the settings file's folder. The settings are read once,
 // at each load of a script.
 #pragma once
@@ -26,3 +30,7 @@ struct recorder_settings {
 
 // The settings for the recorder module at `modulePath`.
 recorder_settings readRecorderSettings(const std::string& modulePath);
+
+// `path` for the recording numbered `number`: the path itself for 1, else with -NUMBER
+// before its extension (session.scenario, 3: session-3.scenario).
+std::string numberedPath(const std::string& path, int number);

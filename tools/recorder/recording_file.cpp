@@ -3,11 +3,15 @@
 #include <cstdint>
 #include <cstring>
 
+#include "recorder_settings.h"
 #include "system_calls.h"
 
 namespace {
 
 constexpr std::size_t kFirstCapacity = 1 << 20;
+// The numbers a recording's files may take: a host with more recordings at once than
+// this records the rest nowhere.
+constexpr int kMostRecordings = 99;
 
 std::string systemError(const char* what, const std::string& path) {
     return std::string(what) + " " + path + ": " + lastSystemError();
@@ -31,14 +35,17 @@ __declspec(dllimport) int __stdcall CloseHandle(void* handle);
 __declspec(dllimport) unsigned long __stdcall SetFilePointer(void* file, long distance, long* distanceHigh,
                                                              unsigned long method);
 __declspec(dllimport) int __stdcall SetEndOfFile(void* file);
+__declspec(dllimport) unsigned long __stdcall GetLastError();
 }
 
 namespace {
 
 void* const kInvalidHandle = reinterpret_cast<void*>(static_cast<std::intptr_t>(-1));
 constexpr unsigned long kReadWrite = 0x80000000ul | 0x40000000ul;  // GENERIC_READ | GENERIC_WRITE
-constexpr unsigned long kShareAll = 0x1 | 0x2 | 0x4;               // FILE_SHARE_READ | _WRITE | _DELETE
-constexpr unsigned long kCreateAlways = 2;
+// Readers may open the file as it is written; a second writer may not.
+constexpr unsigned long kShareForReading = 0x1 | 0x4;  // FILE_SHARE_READ | FILE_SHARE_DELETE
+constexpr unsigned long kOpenAlways = 4;
+constexpr unsigned long kSharingViolation = 32;  // ERROR_SHARING_VIOLATION
 constexpr unsigned long kNormal = 0x80;       // FILE_ATTRIBUTE_NORMAL
 constexpr unsigned long kPageReadWrite = 0x04;
 constexpr unsigned long kMapWrite = 0x0002;   // FILE_MAP_WRITE
@@ -46,13 +53,27 @@ constexpr unsigned long kFromStart = 0;       // FILE_BEGIN
 
 }  // namespace
 
-recording_file::recording_file(const std::string& path) : path_(path) {
-    void* file = CreateFileA(path.c_str(), kReadWrite, kShareAll, nullptr, kCreateAlways, kNormal, nullptr);
+recording_file::claim_result recording_file::claim(const std::string& path) {
+    void* file = CreateFileA(path.c_str(), kReadWrite, kShareForReading, nullptr, kOpenAlways, kNormal, nullptr);
     if (file == kInvalidHandle) {
+        if (GetLastError() == kSharingViolation) return claim_result::held;
+        path_ = path;
         error_ = systemError("cannot create", path);
+        return claim_result::failed;
+    }
+    path_ = path;
+    file_ = file;
+    return claim_result::claimed;
+}
+
+void recording_file::start() {
+    started_ = true;
+    SetFilePointer(file_, 0, nullptr, kFromStart);
+    if (!SetEndOfFile(file_)) {
+        error_ = systemError("cannot empty", path_);
+        close();
         return;
     }
-    file_ = file;
     map(kFirstCapacity);
 }
 
@@ -79,15 +100,19 @@ void recording_file::unmap() {
 void recording_file::close() {
     unmap();
     if (!file_) return;
-    SetFilePointer(file_, static_cast<long>(end_), nullptr, kFromStart);
-    SetEndOfFile(file_);
+    if (started_) {
+        SetFilePointer(file_, static_cast<long>(end_), nullptr, kFromStart);
+        SetEndOfFile(file_);
+    }
     CloseHandle(file_);
     file_ = nullptr;
 }
 
 #else
 
+#  include <cerrno>
 #  include <fcntl.h>
+#  include <sys/file.h>
 #  include <sys/mman.h>
 #  include <unistd.h>
 
@@ -97,13 +122,31 @@ int descriptorOf(void* file) { return static_cast<int>(reinterpret_cast<std::int
 
 }  // namespace
 
-recording_file::recording_file(const std::string& path) : path_(path) {
-    const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+recording_file::claim_result recording_file::claim(const std::string& path) {
+    path_ = path;
+    const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (descriptor < 0) {
         error_ = systemError("cannot create", path);
-        return;
+        return claim_result::failed;
+    }
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+        const bool held = errno == EWOULDBLOCK;
+        if (!held) error_ = systemError("cannot lock", path);
+        ::close(descriptor);
+        if (held) path_.clear();
+        return held ? claim_result::held : claim_result::failed;
     }
     file_ = reinterpret_cast<void*>(static_cast<std::intptr_t>(descriptor) + 1);
+    return claim_result::claimed;
+}
+
+void recording_file::start() {
+    started_ = true;
+    if (::ftruncate(descriptorOf(file_), 0) != 0) {
+        error_ = systemError("cannot empty", path_);
+        close();
+        return;
+    }
     map(kFirstCapacity);
 }
 
@@ -133,7 +176,7 @@ void recording_file::close() {
     unmap();
     if (!file_) return;
     const int descriptor = descriptorOf(file_);
-    if (::ftruncate(descriptor, static_cast<off_t>(end_)) != 0 && error_.empty()) {
+    if (started_ && ::ftruncate(descriptor, static_cast<off_t>(end_)) != 0 && error_.empty()) {
         error_ = systemError("cannot cut", path_);
     }
     ::close(descriptor);
@@ -159,4 +202,24 @@ void recording_file::write(const char* lines, std::size_t length) {
 void recording_file::rewriteEvent(std::initializer_list<const std::string*> pieces) {
     end_ = eventStart_;
     for (const std::string* piece : pieces) write(*piece);
+}
+
+void recording_file::claimRecording(recording_file& scenario, recording_file& trace,
+                                    const std::string& scenarioPath, const std::string& tracePath) {
+    using claim_result = recording_file::claim_result;
+    for (int number = 1; number <= kMostRecordings; ++number) {
+        const claim_result got = scenario.claim(numberedPath(scenarioPath, number));
+        if (got == claim_result::failed) return;
+        if (got == claim_result::held) continue;
+        if (trace.claim(numberedPath(tracePath, number)) == claim_result::held) {
+            scenario.close();
+            continue;
+        }
+        scenario.start();
+        if (trace.error().empty()) trace.start();
+        return;
+    }
+    scenario.path_ = scenarioPath;
+    scenario.error_ = "cannot create " + scenarioPath + ": it and its " + std::to_string(kMostRecordings - 1) +
+                      " numbered names are held by other recordings";
 }
