@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "fault_names.h"
 
@@ -202,13 +203,13 @@ child_process::child_process(const std::string& program, const std::vector<std::
     const std::string self = program.empty() ? thisProgram() : program;
     int toChild[2], fromChild[2];
     if (pipe2(toChild, O_CLOEXEC) != 0) {
-        startError_ = "cannot create a pipe for the child process";
+        startError_ = std::string("cannot create a pipe for the child process: ") + std::strerror(errno);
         return;
     }
     if (pipe2(fromChild, O_CLOEXEC) != 0) {
+        startError_ = std::string("cannot create a pipe for the child process: ") + std::strerror(errno);
         close(toChild[0]);
         close(toChild[1]);
-        startError_ = "cannot create a pipe for the child process";
         return;
     }
     // The pipes become its standard input and output; every other descriptor closes.

@@ -28,7 +28,11 @@ serve_session::serve_session(serve_session_settings settings)
     }
     startProcess();
     const nlohmann::json& started = process_->started();
-    if (!started.value("loaded", false)) loadError_ = started.value("loadError", std::string("the module did not load"));
+    if (!started.value("loaded", false)) {
+        loadError_ = started.value("loadError", std::string("the module did not load"));
+    } else if (!process_->running()) {
+        lost();
+    }
 }
 
 serve_session::~serve_session() {
@@ -57,8 +61,30 @@ void serve_session::startProcess() {
     lostProcess_ = false;
     failure_.clear();
     lastHost_ = nullptr;
-    if (!process_->running() && process_->started().value("loaded", false)) lost();
     if (traceFile_) std::fflush(traceFile_);
+}
+
+void serve_session::loadFailed(std::size_t problemsBefore) {
+    const nlohmann::json& started = process_->started();
+    std::string why;
+    if (!started.value("loaded", false)) {
+        why = started.value("loadError", std::string("the module did not load"));
+    } else if (!process_->running()) {
+        why = process_->failure();
+    } else if (static_cast<std::size_t>(log_.counts().problems) > problemsBefore && !problems_.empty()) {
+        why = problems_.back();  // what the load itself said, e.g. that it returned null
+    } else {
+        why = "the script did not start";
+    }
+    alive_ = false;
+    lostProcess_ = true;
+    failure_ = why;
+    log_.add(trace_kind::problem,
+             "Load again failed: " + why + "; " +
+                 (life_.empty() ? std::string("Load again tries once more")
+                                : "the " + std::to_string(life_.size()) +
+                                      " actions of the session so far are kept, and the next Load again replays them"),
+             "", false);
 }
 
 void serve_session::lost() {
@@ -177,22 +203,21 @@ nlohmann::json serve_session::take(const nlohmann::json& event) {
     if (!taken.action) {
         if (alive()) throw event_error("the script is loaded; unload it first");
         recording_ = false;  // a scenario holds one script's life
-        const bool replay = lostProcess_;
+        // The actions of the script's life so far stay until an unload ends that life:
+        // a load that fails keeps them for the next one.
+        const std::size_t problemsBefore = log_.counts().problems;
         startProcess();
-        if (replay && alive()) {
-            if (!life_.empty()) {
-                log_.add(trace_kind::action,
-                         "load again: replaying the " + std::to_string(life_.size()) + " actions of the session so far");
-            }
+        if (!alive()) {
+            loadFailed(problemsBefore);
+        } else if (!life_.empty()) {
+            log_.add(trace_kind::action,
+                     "load again: replaying the " + std::to_string(life_.size()) + " actions of the session so far");
             for (const scenario_action& action : life_) {
                 if (!process_->take(formatScenarioLine(action))) {
                     lost();
                     break;
                 }
             }
-        } else {
-            life_.clear();
-            lifeCommands_.clear();
         }
         if (traceFile_) std::fflush(traceFile_);
         return entriesFrom(first);

@@ -4,7 +4,8 @@
 // and the trace as JSON. A "load" after an "unload" starts a fresh process of the same
 // module, with a fresh host, on the same trace; a "load" after the module's process
 // crashed, hung or ended replays the actions of that script's life so far into the
-// fresh one.
+// fresh one. A load that fails (the process cannot start, or the load crashes, hangs
+// or returns null) names why in the trace and keeps those actions for the next load.
 //
 // A reload (serve --watch, when the module file holds a new build) first starts the
 // new build in a fresh process of its own and replays the script's life so far there,
@@ -73,6 +74,10 @@ private:
     void startProcess();
     // The process ended during a request: its reason becomes a problem.
     void lost();
+    // A load started no script (the process did not start, crashed or hung in the load,
+    // or the load returned null): the reason becomes a problem and the session's
+    // actions stay for the next load.
+    void loadFailed(std::size_t problemsBefore);
     bool alive() const { return process_ && process_->running() && alive_; }
 
     serve_session_settings settings_;
