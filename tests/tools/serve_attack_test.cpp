@@ -357,7 +357,7 @@ TEST_F(ServeAttack, AnIpv6BindIsBracketedAndAcceptedInTheHostCheck) {
     if (!server->ready()) GTEST_SKIP() << "no IPv6 loopback here: " << server->error();
     serving = std::thread([this] { server->run(); });
     const std::string port = std::to_string(server->port());
-    EXPECT_EQ(server->url().rfind("http://[::1]:" + port + "/?token=", 0), 0u) << server->url();
+    EXPECT_EQ(server->url().rfind("http://[::1]:" + port + "/#token=", 0), 0u) << server->url();
     raw_client client(server->port(), "::1");
     ASSERT_TRUE(client.connected());
     ASSERT_TRUE(client.send("GET /api/state HTTP/1.1\r\nHost: [::1]:" + port + "\r\n" + tokenLine() + "\r\n"));

@@ -66,7 +66,7 @@ public:
         output_ = line.substr(end + 1);
         url_ = line.substr(0, end);
         const std::string prefix = "http://127.0.0.1:";
-        const std::size_t slash = url_.find('/', prefix.size()), token = url_.find("?token=");
+        const std::size_t slash = url_.find('/', prefix.size()), token = url_.find("#token=");
         if (url_.rfind(prefix, 0) != 0 || slash == std::string::npos || token == std::string::npos) return;
         port_ = std::stoi(url_.substr(prefix.size(), slash - prefix.size()));
         token_ = url_.substr(token + 7);

@@ -72,7 +72,7 @@ public:
         output_.erase(0, end + 1);
         if (!url_.empty() && url_.back() == '\r') url_.pop_back();
         const std::string prefix = "http://127.0.0.1:";
-        const std::size_t slash = url_.find('/', prefix.size()), token = url_.find("?token=");
+        const std::size_t slash = url_.find('/', prefix.size()), token = url_.find("#token=");
         if (url_.rfind(prefix, 0) != 0 || slash == std::string::npos || token == std::string::npos) return;
         port_ = std::atoi(url_.substr(prefix.size(), slash - prefix.size()).c_str());
         token_ = url_.substr(token + 7);

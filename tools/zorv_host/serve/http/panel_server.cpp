@@ -55,7 +55,7 @@ class connection;
 // session (the module thread's) and what the constructor sets before either runs.
 struct server_state {
     serve_options options;
-    admission_rules admissionRules;  // the Host values accepted, the token and its cookie
+    admission_rules admissionRules;  // the Host values accepted and the token
     std::string error;
     int port = -1;
 
@@ -221,7 +221,6 @@ private:
             return text(request[name]);
         };
         head.host = field(http::field::host);
-        head.cookie = field(http::field::cookie);
         head.token = field("X-Zorv-Token");
         head.contentEncoding = field(http::field::content_encoding);
         head.contentType = field(http::field::content_type);
@@ -289,16 +288,7 @@ private:
         phase_ = phase::handling;
         const route_choice chosen = routeOf(text(parser_->get().method_string()), path_);
         switch (chosen.to) {
-            case route::page: {
-                answer_data page{200, servePage(), "text/html; charset=utf-8"};
-                const admission_rules& rules = server_.admissionRules;
-                if (queryValue(query_, "token") == rules.token) {
-                    // The page's first load: from here on the cookie carries the token, and
-                    // the page takes it out of its address.
-                    cookie_ = rules.cookieName + "=" + rules.token + "; Path=/; HttpOnly; SameSite=Strict";
-                }
-                return respond(std::move(page));
-            }
+            case route::page: return respond({200, servePage(), "text/html; charset=utf-8"});
             case route::events: {
                 std::string body = std::move(parser_->get().body());
                 return onModule([body = std::move(body)](serve_session& session) {
@@ -361,8 +351,6 @@ private:
             static_cast<http::status>(answered.status), request_.version() ? request_.version() : 11);
         decorate(*response);
         response->set(http::field::content_type, answered.type);
-        if (!cookie_.empty()) response->set(http::field::set_cookie, cookie_);
-        cookie_.clear();
         response->body() = std::move(answered.body);
         response->keep_alive(request_.keep_alive() && !closeAfter_);
         response->prepare_payload();
@@ -464,7 +452,6 @@ private:
     bool closeAfter_ = false;
     std::string path_;
     std::string query_;
-    std::string cookie_;
     std::size_t drained_ = 0;
     bool admitted_ = false;  // the request carried the token
     char scratch_[4096];
@@ -587,7 +574,6 @@ panel_server::panel_server(serve_options options) : impl_(std::make_unique<impl>
         return;
     }
     s.port = s.acceptor.local_endpoint().port();
-    s.admissionRules.cookieName = "zorv_token_" + std::to_string(s.port);
     s.admissionRules.hosts.push_back(hostWithPort(s.options.bindAddress, s.port));
     s.admissionRules.hosts.push_back("localhost:" + std::to_string(s.port));
     if (address.is_v4()) s.admissionRules.hosts.push_back("127.0.0.1:" + std::to_string(s.port));
@@ -612,7 +598,7 @@ int panel_server::port() const { return impl_->state.port; }
 const std::string& panel_server::token() const { return impl_->state.admissionRules.token; }
 
 std::string panel_server::url() const {
-    return "http://" + hostWithPort(impl_->state.options.bindAddress, impl_->state.port) + "/?token=" + impl_->state.admissionRules.token;
+    return "http://" + hostWithPort(impl_->state.options.bindAddress, impl_->state.port) + "/#token=" + impl_->state.admissionRules.token;
 }
 
 void panel_server::run() {

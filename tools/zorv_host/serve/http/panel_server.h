@@ -13,7 +13,7 @@
 //
 // Admission comes before anything of a body is read, on the request line and headers
 // alone: the Host must name this server (else 403); /api/ needs the token in the
-// X-Zorv-Token header or the cookie the page's first load sets (else 403); a request
+// X-Zorv-Token header (else 403), which the page takes from its address's fragment; a request
 // body may not be encoded (415), a POST must say Content-Type: application/json (415)
 // and come from this origin or none (403). The headers may hold 100 fields and 16 KiB
 // (431), a body 1 MiB on the bytes read, chunked or not (413); headers must come within
@@ -73,7 +73,9 @@ public:
     const std::string& error() const;
     int port() const;
     const std::string& token() const;
-    std::string url() const;  // http://ADDRESS:PORT/?token=TOKEN, an IPv6 address in brackets
+    // http://ADDRESS:PORT/#token=TOKEN, an IPv6 address in brackets: the token in the
+    // fragment, which a browser keeps to the page and never sends.
+    std::string url() const;
 
     // Serves until stop() is called from another thread; returns at once when stop()
     // came first. Call stop() from a thread, never from a signal handler.
