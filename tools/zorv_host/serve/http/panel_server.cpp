@@ -12,7 +12,9 @@
 #include <random>
 
 #include "admission.h"
+#include "connection_timer.h"
 #include "event_stream.h"
+#include "module_handoff.h"
 #include "module_watch.h"
 #include "response_headers.h"
 #include "routes.h"
@@ -37,17 +39,7 @@ std::string randomToken() {
     return token;
 }
 
-std::string jsonText(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
-
 std::string text(beast::string_view view) { return std::string(view.data(), view.size()); }
-
-struct answer_data {
-    unsigned status = 200;
-    std::string body;
-    std::string type = "application/json";
-};
-
-answer_data jsonAnswer(unsigned status, const json& body) { return {status, jsonText(body), "application/json"}; }
 
 class connection;
 
@@ -78,6 +70,7 @@ struct server_state {
     std::unique_ptr<serve_session> session;
     std::size_t published = 0;  // the module thread's: entries handed to the event loop
     serial_executor moduleThread;
+    module_handoff handoff{moduleThread, io, session, [this] { publish(); }};
 
     // --watch: the file's watch, its timer, and a reload under way on the module thread.
     std::optional<module_watch> watch;
@@ -149,17 +142,9 @@ private:
     enum class phase { idle, header, body, handling, writing, stream, closing };
 
     void arm(std::chrono::milliseconds time) {
-        const unsigned generation = ++generation_;
-        timer_.expires_after(time);
-        timer_.async_wait([self = shared_from_this(), generation](beast::error_code error) {
-            if (error || generation != self->generation_) return;
-            self->expired();
-        });
+        timer_.arm(time, shared_from_this(), [this] { expired(); });
     }
-    void disarm() {
-        ++generation_;
-        timer_.cancel();
-    }
+    void disarm() { timer_.disarm(); }
     void expired() {
         if (closed_) return;
         if (phase_ == phase::stream) return heartbeat();
@@ -317,22 +302,11 @@ private:
         refuse(chosen.status, chosen.reason);
     }
 
-    // Runs `work` on the module thread and answers with what it gives. Reads go ahead
-    // of waiting events: each client's own events are answered before it asks again,
-    // so a read still sees everything it sent.
+    // Runs `work` on the module thread and answers with what it gives (module_handoff.h).
     template <class Work>
     void onModule(Work work, bool read = true) {
-        server_state* server = &server_;
-        server_.moduleThread.post([self = shared_from_this(), server, work = std::move(work)]() mutable {
-            answer_data answered;
-            try {
-                answered = work(*server->session);
-            } catch (const std::exception& failure) {
-                answered = jsonAnswer(500, {{"error", std::string("the server failed: ") + failure.what()}});
-            }
-            server->publish();
-            net::post(server->io, [self, answered = std::move(answered)]() mutable { self->respond(std::move(answered)); });
-        }, read);
+        server_.handoff.post(std::move(work),
+                             [self = shared_from_this()](answer_data answered) { self->respond(std::move(answered)); }, read);
     }
 
     static void decorate(http::response<http::string_body>& response) {
@@ -443,10 +417,9 @@ private:
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     http::request<http::empty_body> request_;  // the version and keep-alive of the request answered
-    net::steady_timer timer_;
+    connection_timer timer_;
     std::shared_ptr<std::size_t> count_;
     phase phase_ = phase::idle;
-    unsigned generation_ = 0;
     bool timedOut_ = false;
     bool closed_ = false;
     bool closeAfter_ = false;

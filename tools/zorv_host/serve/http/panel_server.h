@@ -8,8 +8,9 @@
 //   GET  /api/trace        the trace so far, in zorv-host run's text format
 //
 // It is event-driven (Boost.Beast over Boost.Asio, one thread): no connection holds a
-// thread, whatever it does. Every call into the module runs on one other thread, one
-// at a time, and the module itself runs in a process of its own.
+// thread, whatever it does; each has one deadline at a time (connection_timer.h).
+// Every call into the module runs on one other thread, one at a time
+// (module_handoff.h), and the module itself runs in a process of its own.
 //
 // Admission comes before anything of a body is read, on the request line and headers
 // alone: the Host must name this server (else 403); /api/ needs the token in the
