@@ -12,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -190,6 +191,47 @@ TEST_F(ServeAttack, SlowClientsAreClosedAndBlockNoOne) {
                                                  : "the request's body did not come within 1 s");
         EXPECT_TRUE(slow[i]->closedWithin(2s)) << i;
     }
+}
+
+// Connections that never showed the token cannot lock anyone out: with the cap held
+// by idle ones (their headers' time far off), the page and the API still get in, the
+// oldest idle ones making room; a connection that showed the token is not among them.
+TEST_F(ServeAttack, IdleConnectionsAtTheCapDoNotLockThePageOut) {
+    options.limits.maxConnections = 32;
+    options.limits.headerTime = 60s;
+    open();
+    raw_client proven(server->port());
+    ASSERT_TRUE(proven.send(get("/api/state")));
+    ASSERT_EQ(proven.response().status, 200);
+    std::vector<std::unique_ptr<raw_client>> idle;
+    for (std::size_t i = 0; i < options.limits.maxConnections; ++i) {
+        idle.push_back(std::make_unique<raw_client>(server->port()));
+        ASSERT_TRUE(idle.back()->connected()) << i;
+    }
+    std::this_thread::sleep_for(200ms);  // all of them accepted
+    const auto asked = clock_type::now();
+    const raw_client::answer page = ask("GET / HTTP/1.1\r\n" + host() + "\r\n", 10s);
+    EXPECT_EQ(page.status, 200) << reasonOf(page);
+    EXPECT_LT(clock_type::now() - asked, 5s) << "the page waited for a time-out";
+    EXPECT_EQ(ask(get("/api/state"), 10s).status, 200);
+    EXPECT_TRUE(idle[0]->closedWithin(2s)) << "the oldest idle connection is still open";
+    ASSERT_TRUE(proven.send(get("/api/state")));
+    EXPECT_EQ(proven.response().status, 200) << "the connection that showed the token was closed";
+}
+
+// A connection that has not shown the token gets its headers' time for its first byte
+// too, not the kept-alive idle time; one that has shown it keeps the idle time.
+TEST_F(ServeAttack, AConnectionThatSendsNothingIsClosedAfterTheHeadersTime) {
+    options.limits.headerTime = 1000ms;
+    options.limits.idleTime = 60s;
+    open();
+    raw_client silent(server->port());
+    raw_client proven(server->port());
+    ASSERT_TRUE(proven.send(get("/api/state")));
+    ASSERT_EQ(proven.response().status, 200);
+    EXPECT_TRUE(silent.closedWithin(10s)) << "a silent connection is kept for the idle time";
+    ASSERT_TRUE(proven.send(get("/api/state")));
+    EXPECT_EQ(proven.response().status, 200);
 }
 
 // Streams beyond the cap get 503 while the others are served; a closed one is freed
@@ -372,6 +414,23 @@ TEST(ServeBind, AllOf127Slash8IsLoopbackAndOtherAddressesAreNot) {
     EXPECT_FALSE(isLoopbackAddress("0.0.0.0"));
     EXPECT_FALSE(isLoopbackAddress("192.168.1.1"));
     EXPECT_FALSE(isLoopbackAddress("::"));
+}
+
+// Started under a low soft limit on descriptors (a common default is 1,024, below
+// what the connection cap needs), serve raises it to the hard limit.
+TEST(ServeAttackCommand, TheDescriptorLimitIsRaisedToTheHardLimit) {
+    serve_process serve(ZORV_PANEL_MODULE, "ulimit -S -n 256");
+    ASSERT_TRUE(serve.started()) << "no URL: " << serve.url() << serve.errors();
+    std::ifstream limits("/proc/" + std::to_string(serve.pid()) + "/limits");
+    std::string soft, hard;
+    for (std::string line; std::getline(limits, line);) {
+        if (line.rfind("Max open files", 0) != 0) continue;
+        std::istringstream fields(line.substr(14));
+        fields >> soft >> hard;
+    }
+    ASSERT_FALSE(hard.empty()) << "no descriptor limit in /proc/PID/limits";
+    EXPECT_EQ(soft, hard);
+    EXPECT_NE(soft, "256");
 }
 
 // The command under load: 8 keep-alive clients, 20 open streams and 20 slow clients,

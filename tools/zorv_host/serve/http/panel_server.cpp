@@ -4,6 +4,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <algorithm>
 #include <csignal>
 #include <deque>
 #include <limits>
@@ -57,6 +58,9 @@ struct server_state {
     std::shared_ptr<std::size_t> connections = std::make_shared<std::size_t>(0);
     std::size_t streams = 0;
     std::vector<std::weak_ptr<connection>> streamList;
+    // The connections that have not shown the token yet, oldest first (some of them
+    // since closed or proven: those are skipped, and dropped now and then).
+    std::deque<std::weak_ptr<connection>> unproven;
     // The stream's messages (one trace entry each), the latest of them: message
     // `firstMessage` is messages.front().
     std::deque<std::string> messages;
@@ -78,6 +82,9 @@ struct server_state {
     bool reloading = false;
 
     void accept();
+    // At the connection cap: closes the oldest connection that has not shown the token,
+    // other than `asking`; false when there is none.
+    bool makeRoom(const connection* asking);
     void watchModule();
     void addMessages(std::size_t first, std::vector<std::string> added);
     // On the module thread: hands the entries the session has added to the streams.
@@ -109,18 +116,24 @@ public:
           count_(server.connections) {
         ++*count_;
     }
-    ~connection() { --*count_; }
+    ~connection() { uncount(); }
 
     void start() {
         beast::error_code ignored;
         socket_.set_option(tcp::no_delay(true), ignored);
-        if (*count_ > limits_.maxConnections) {
+        server_.unproven.push_back(shared_from_this());
+        if (*count_ > limits_.maxConnections && !server_.makeRoom(this)) {
             request_.keep_alive(false);
-            refuse(503, "too many open connections (" + std::to_string(limits_.maxConnections) + ")");
+            refuse(503, "too many open connections (" + std::to_string(limits_.maxConnections) +
+                            "), each of them with the token");
             return;
         }
         awaitRequest();
     }
+
+    // Open and without the token so far: closed first when the cap is reached.
+    bool evictable() const { return !closed_ && !shownToken_; }
+    void evict() { closeNow(); }
 
     // A stream's new messages are there.
     void pump() {
@@ -158,9 +171,17 @@ private:
         closeNow();
     }
 
+    // A closed connection no longer counts towards the cap, whatever of it is still
+    // under way.
+    void uncount() {
+        if (counted_) --*count_;
+        counted_ = false;
+    }
+
     void closeNow() {
         if (closed_) return;
         closed_ = true;
+        uncount();
         if (phase_ == phase::stream) --server_.streams;
         disarm();
         beast::error_code ignored;
@@ -169,11 +190,12 @@ private:
     }
 
     // Between requests: wait for the next one's first byte (a kept-alive connection
-    // may idle), then its headers must come within their time.
+    // that has shown the token may idle; one that has not gets the headers' time for
+    // it), then its headers must come within their time.
     void awaitRequest() {
         phase_ = phase::idle;
         if (buffer_.size() > 0) return readHeader();
-        arm(limits_.idleTime);
+        arm(shownToken_ ? limits_.idleTime : limits_.headerTime);
         socket_.async_wait(tcp::socket::wait_read, [self = shared_from_this()](beast::error_code error) {
             if (error || self->closed_) return self->closeNow();
             self->readHeader();
@@ -233,6 +255,7 @@ private:
         request_.keep_alive(request.keep_alive());
         const admission let = admit(headOf(request), server_.admissionRules);
         admitted_ = let.tokenGiven;
+        if (let.tokenGiven) shownToken_ = true;
         path_ = let.path;
         query_ = let.query;
         if (!let.admitted()) return refuse(let.status, let.reason);
@@ -419,6 +442,8 @@ private:
     http::request<http::empty_body> request_;  // the version and keep-alive of the request answered
     connection_timer timer_;
     std::shared_ptr<std::size_t> count_;
+    bool counted_ = true;
+    bool shownToken_ = false;  // a request of this connection carried the token
     phase phase_ = phase::idle;
     bool timedOut_ = false;
     bool closed_ = false;
@@ -444,9 +469,29 @@ void server_state::accept() {
             acceptPause.async_wait([this](beast::error_code) { accept(); });
             return;
         }
+        if (unproven.size() > 2 * options.limits.maxConnections + 64) {
+            unproven.erase(std::remove_if(unproven.begin(), unproven.end(),
+                                          [](const std::weak_ptr<connection>& weak) {
+                                              const std::shared_ptr<connection> held = weak.lock();
+                                              return !held || !held->evictable();
+                                          }),
+                           unproven.end());
+        }
         std::make_shared<connection>(*this, std::move(socket))->start();
         accept();
     });
+}
+
+bool server_state::makeRoom(const connection* asking) {
+    while (!unproven.empty()) {
+        const std::shared_ptr<connection> oldest = unproven.front().lock();
+        if (oldest.get() == asking) return false;  // the newest: no other is left
+        unproven.pop_front();
+        if (!oldest || !oldest->evictable()) continue;
+        oldest->evict();
+        return true;
+    }
+    return false;
 }
 
 void server_state::watchModule() {

@@ -20,8 +20,11 @@
 // (431), a body 1 MiB on the bytes read, chunked or not (413); headers must come within
 // 5 s and a body within 10 s of them (408, then the connection is closed). At most 64
 // event streams are open at once (503 beyond); each gets a heartbeat every second, so
-// a closed one is freed within a second. Every refusal has its status and a one-line
-// reason as JSON {"error": ...}, and the connection is closed after it.
+// a closed one is freed within a second. A connection that has not shown the token
+// gets the headers' time for its first byte too, and at the connection cap the oldest
+// such connection is closed to make room (503 only when every one has shown it).
+// Every refusal has its status and a one-line reason as JSON {"error": ...}, and the
+// connection is closed after it.
 //
 // With `watch`, the event loop looks at the module file every `watchPoll`
 // (module_watch.h) and, once a new build has settled, has the session reload it on
