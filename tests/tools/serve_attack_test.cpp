@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <memory>
@@ -431,6 +432,61 @@ TEST(ServeAttackCommand, TheDescriptorLimitIsRaisedToTheHardLimit) {
     ASSERT_FALSE(hard.empty()) << "no descriptor limit in /proc/PID/limits";
     EXPECT_EQ(soft, hard);
     EXPECT_NE(soft, "256");
+}
+
+// The processes whose parent is `parent`, from /proc.
+std::vector<pid_t> childrenOf(pid_t parent) {
+    std::vector<pid_t> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        const std::size_t close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream fields(line.substr(close + 2));
+        char state = 0;
+        pid_t ppid = 0;
+        fields >> state >> ppid;
+        if (ppid == parent) found.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    return found;
+}
+
+// Runs, and is not a zombie waiting to be reaped.
+bool stillRunning(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    const std::size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+// serve killed outright (SIGKILL, as the OOM killer does) while the module loops in a
+// call: its process ends too, and nothing of serve is left running.
+TEST(ServeAttackCommand, TheModuleProcessEndsWhenServeIsKilled) {
+    serve_process serve(ZORV_HANGING_MODULE);
+    ASSERT_TRUE(serve.started()) << "no URL: " << serve.url() << serve.errors();
+    const std::string body = R"({"type":"integer","value":1})";
+    raw_client client(serve.port());
+    ASSERT_TRUE(client.send("POST /api/events HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(serve.port()) +
+                            "\r\nX-Zorv-Token: " + serve.token() +
+                            "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+                            "\r\n\r\n" + body));
+    std::vector<pid_t> module;
+    const auto found = clock_type::now() + 10s;
+    while ((module = childrenOf(serve.pid())).empty() && clock_type::now() < found) std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(module.size(), 1u) << "the module's process is not to be found";
+    std::this_thread::sleep_for(300ms);  // the module in its endless call
+    ASSERT_FALSE(client.readable()) << "the call was answered";
+    ASSERT_EQ(kill(serve.pid(), SIGKILL), 0);
+    ASSERT_TRUE(serve.waitFor(10s));
+    const auto ended = clock_type::now() + 10s;
+    while (stillRunning(module[0]) && clock_type::now() < ended) std::this_thread::sleep_for(10ms);
+    const bool orphaned = stillRunning(module[0]);
+    if (orphaned) kill(module[0], SIGKILL);
+    EXPECT_FALSE(orphaned) << "the module's process " << module[0] << " ran on 10 s after serve was killed";
 }
 
 // The command under load: 8 keep-alive clients, 20 open streams and 20 slow clients,

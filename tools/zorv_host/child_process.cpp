@@ -42,6 +42,7 @@ child_process::~child_process() {
     closeInput();
     if (started_ && !waitForExit(std::chrono::milliseconds(500))) end();
 #if defined(_WIN32)
+    if (job_) CloseHandle(job_);
     if (process_) CloseHandle(process_);
     if (fromChild_) CloseHandle(fromChild_);
 #else
@@ -123,8 +124,9 @@ child_process::child_process(const std::string& program, const std::vector<std::
     std::string commandLine = quoteWindowsArgument(self);
     for (const std::string& argument : arguments) commandLine += " " + quoteWindowsArgument(argument);
     PROCESS_INFORMATION process{};
-    // No console of its own: Ctrl-C in the parent's console is the parent's alone.
-    const DWORD flags = CREATE_NO_WINDOW | (listed ? EXTENDED_STARTUPINFO_PRESENT : 0);
+    // No console of its own: Ctrl-C in the parent's console is the parent's alone. It
+    // starts suspended, to be put in the job before it runs a line.
+    const DWORD flags = CREATE_NO_WINDOW | CREATE_SUSPENDED | (listed ? EXTENDED_STARTUPINFO_PRESENT : 0);
     const BOOL created = CreateProcessA(self.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr,
                                         nullptr, &startup.StartupInfo, &process);
     const DWORD createError = created ? 0 : GetLastError();
@@ -136,6 +138,20 @@ child_process::child_process(const std::string& program, const std::vector<std::
         startError_ = "cannot start " + self + " (error " + std::to_string(createError) + ")";
         return;
     }
+    // In a job that ends it when the job's last handle, ours, closes: when this program
+    // ends, however it ends. (Where jobs cannot be had, the child learns it from the end
+    // of its input.)
+    job_ = CreateJobObjectA(nullptr, nullptr);
+    if (job_) {
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        if (!SetInformationJobObject(job_, JobObjectExtendedLimitInformation, &limits, sizeof limits) ||
+            !AssignProcessToJobObject(job_, process.hProcess)) {
+            CloseHandle(job_);
+            job_ = nullptr;
+        }
+    }
+    ResumeThread(process.hThread);
     CloseHandle(process.hThread);
     process_ = process.hProcess;
     started_ = true;

@@ -2,9 +2,10 @@
 // process, never a fork of this one, with the arguments given: its standard input and
 // output on pipes that the parent holds, its standard error the parent's own (NUL on
 // Windows when the parent has none). The child inherits no other descriptor or handle
-// of the parent's (a server's sockets among them). One thread at a time uses an
-// object; its destructor closes the child's input, gives the child half a second to
-// end, and then ends it.
+// of the parent's (a server's sockets among them). On Windows the child is in a job
+// that ends it when this program ends, however it ends; a POSIX child sees the end of
+// its input then. One thread at a time uses an object; its destructor closes the
+// child's input, gives the child half a second to end, and then ends it.
 #pragma once
 
 #include <chrono>
@@ -59,6 +60,7 @@ private:
     std::optional<child_exit> exit_;
 #if defined(_WIN32)
     void* process_ = nullptr;
+    void* job_ = nullptr;  // ends the child when this program ends
     void* toChild_ = nullptr;
     void* fromChild_ = nullptr;
 #else

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "crash_report.h"
 #include "exit_codes.h"
@@ -16,7 +19,11 @@
 #if defined(_WIN32)
 #  include <io.h>
 #else
+#  include <csignal>
 #  include <unistd.h>
+#endif
+#if defined(__linux__)
+#  include <sys/prctl.h>
 #endif
 
 namespace {
@@ -52,24 +59,75 @@ void send(int fd, const json& message) {
     if (!writeAll(fd, message.dump(-1, ' ', true, json::error_handler_t::replace) + "\n")) _exit(0);
 }
 
-bool readRequest(int fd, std::string& pending, std::string& line) {
-    for (;;) {
-        const std::size_t end = pending.find('\n');
-        if (end != std::string::npos) {
-            line = pending.substr(0, end);
-            pending.erase(0, end + 1);
-            return true;
-        }
-        char chunk[4096];
-#if defined(_WIN32)
-        const int got = _read(fd, chunk, sizeof chunk);
-#else
-        const ssize_t got = read(fd, chunk, sizeof chunk);
-#endif
-        if (got <= 0) return false;
-        pending.append(chunk, static_cast<std::size_t>(got));
+// The server's requests, read on a thread of their own, so that the end of the input
+// is seen even while the module is in a call that does not return: the server has
+// gone (it stopped, or was killed), and that end is its last word. Between calls the
+// main thread takes the end, destroys the script and returns; still in a call after
+// kLastWordGrace, it is not waited for, and the process ends. The state is shared with
+// the reading thread, which is never joined (it may be blocked in a read when the
+// process exits).
+class request_reader {
+public:
+    explicit request_reader(int fd) : shared_(std::make_shared<shared>()) {
+        std::thread([fd, state = shared_] { readAll(fd, *state); }).detach();
     }
-}
+    ~request_reader() {
+        std::lock_guard<std::mutex> lock(shared_->mutex);
+        shared_->finished = true;
+        shared_->changed.notify_all();
+    }
+    request_reader(const request_reader&) = delete;
+    request_reader& operator=(const request_reader&) = delete;
+
+    // The next request's line; false once the input has ended.
+    bool next(std::string& line) {
+        std::unique_lock<std::mutex> lock(shared_->mutex);
+        for (;;) {
+            const std::size_t end = shared_->pending.find('\n');
+            if (end != std::string::npos) {
+                line = shared_->pending.substr(0, end);
+                shared_->pending.erase(0, end + 1);
+                return true;
+            }
+            if (shared_->ended) return false;
+            shared_->changed.wait(lock);
+        }
+    }
+
+private:
+    static constexpr std::chrono::seconds kLastWordGrace{2};
+
+    struct shared {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::string pending;
+        bool ended = false;     // the input has ended
+        bool finished = false;  // the main thread is done
+    };
+
+    static void readAll(int fd, shared& state) {
+        for (;;) {
+            char chunk[4096];
+#if defined(_WIN32)
+            const int got = _read(fd, chunk, sizeof chunk);
+#else
+            const ssize_t got = read(fd, chunk, sizeof chunk);
+            if (got < 0 && errno == EINTR) continue;
+#endif
+            std::unique_lock<std::mutex> lock(state.mutex);
+            if (got <= 0) {
+                state.ended = true;
+                state.changed.notify_all();
+                if (!state.changed.wait_for(lock, kLastWordGrace, [&state] { return state.finished; })) _exit(0);
+                return;
+            }
+            state.pending.append(chunk, static_cast<std::size_t>(got));
+            state.changed.notify_all();
+        }
+    }
+
+    std::shared_ptr<shared> shared_;
+};
 
 json stateJson(live_session& session) {
     const host_state& host = session.state();
@@ -114,6 +172,13 @@ json stateJson(live_session& session) {
 }  // namespace
 
 int runModuleProcess(const module_process_settings& settings, int in, int out) {
+#if defined(__linux__)
+    // Ended with the server, however it ends: killed outright, it closes no pipe in
+    // time for a module that loops. (Asked of the thread that started this process:
+    // the server's module thread, which lives as long as the session.)
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+#endif
+    request_reader requests(in);
     armCrashReport(out, "crash ", kExitCrashed);
     trace log(
         [out](const trace_entry& entry) {
@@ -134,8 +199,8 @@ int runModuleProcess(const module_process_settings& settings, int in, int out) {
     session.host().describePanels(settings.hostDescriptions);
     session.start();
     send(out, {{"done", {{"loaded", true}, {"alive", session.scriptAlive()}, {"crashed", session.crashed()}}}});
-    std::string pending, line;
-    while (readRequest(in, pending, line)) {
+    std::string line;
+    while (requests.next(line)) {
         const json request = json::parse(line, nullptr, false);
         const std::string op = request.is_object() && request.contains("op") && request["op"].is_string()
                                    ? request["op"].get<std::string>()
