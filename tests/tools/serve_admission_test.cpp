@@ -75,6 +75,11 @@ request_head noHost() {
     made.host.reset();
     return made;
 }
+request_head twoHosts() {
+    request_head made = withToken(head("GET", "/api/state"));
+    made.repeatedHost = true;
+    return made;
+}
 request_head withTokenText(const std::string& given) {
     request_head made = head("GET", "/api/state");
     made.token = given;
@@ -126,6 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
         admission_row{"more_than_100_fields", manyFields(), 431, "the request has more than 100 header fields"},
         admission_row{"another_host", otherHost(), 403, "the Host header names another server"},
         admission_row{"no_host", noHost(), 403, "the Host header names another server"},
+        admission_row{"two_hosts", twoHosts(), 400, "the request has more than one Host header"},
         admission_row{"no_token", head("GET", "/api/state"), 403, "the token is missing or wrong"},
         admission_row{"a_wrong_token", withTokenText("abc124"), 403, "the token is missing or wrong"},
         admission_row{"a_prefix_of_the_token", withTokenText("abc12"), 403, "the token is missing or wrong"},

@@ -571,3 +571,96 @@ INSTANTIATE_TEST_SUITE_P(Answers, ServeHeaders,
                                            headed_answer{"refusal", "/api/state", false, "\r\n\r\n"},
                                            headed_answer{"stream", "/api/stream", true, "retry:"}),
                          [](const ::testing::TestParamInfo<headed_answer>& row) { return row.param.name; });
+
+// Requests the standard refuses, each with its status and reason: a second Host header
+// (the first may match while the second names another server), a header folded onto
+// the next line (obs-fold), trailers past the headers' limits.
+struct malformed_request {
+    const char* name;
+    std::string (*request)(const std::string& host, const std::string& token);
+    int status;
+    const char* reason;
+};
+
+void PrintTo(const malformed_request& row, std::ostream* out) { *out << row.name; }
+
+std::string chunkedWithTrailers(const std::string& host, const std::string& token, int trailers, std::size_t size) {
+    const std::string body = R"({"type":"pointer"})";
+    char length[16];
+    std::snprintf(length, sizeof length, "%zx", body.size());
+    std::string request = "POST /api/events HTTP/1.1\r\n" + host + token +
+                          "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n" + length + "\r\n" +
+                          body + "\r\n0\r\n";
+    for (int i = 0; i < trailers; ++i) request += "X-T" + std::to_string(i) + ": " + std::string(size, 'a') + "\r\n";
+    return request + "\r\n";
+}
+
+class ServeMalformed : public ServeAttack, public ::testing::WithParamInterface<malformed_request> {};
+
+TEST_P(ServeMalformed, IsRefusedWithItsReason) {
+    open();
+    const malformed_request& row = GetParam();
+    const raw_client::answer refused = ask(row.request(host(), tokenLine()));
+    EXPECT_EQ(refused.status, row.status) << refused.body;
+    EXPECT_EQ(reasonOf(refused), row.reason);
+    EXPECT_EQ(state()["problemCount"], 0) << "the request reached the module";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, ServeMalformed,
+    ::testing::Values(
+        malformed_request{"a_second_host",
+                          [](const std::string& host, const std::string& token) {
+                              return "GET /api/state HTTP/1.1\r\n" + host + "Host: evil.example\r\n" + token + "\r\n";
+                          },
+                          400, "the request has more than one Host header"},
+        malformed_request{"a_folded_header",
+                          [](const std::string& host, const std::string& token) {
+                              return "GET /api/state HTTP/1.1\r\n" + host + "X-A: 1\r\n  folded\r\n" + token + "\r\n";
+                          },
+                          400, "a header is folded onto the next line (obs-fold)"},
+        malformed_request{"trailers_over_16_kib",
+                          [](const std::string& host, const std::string& token) {
+                              return chunkedWithTrailers(host, token, 20, 1000);
+                          },
+                          431, "the request's headers and trailers are over 16 KiB"},
+        malformed_request{"trailers_over_100_fields",
+                          [](const std::string& host, const std::string& token) {
+                              return chunkedWithTrailers(host, token, 120, 1);
+                          },
+                          431, "the request's headers and trailers have more than 100 fields"}),
+    [](const ::testing::TestParamInfo<malformed_request>& row) { return row.param.name; });
+
+// HEAD gets the answer's headers alone, its Content-Length that of GET's body, and the
+// connection goes on: the next answer on it reads whole. HEAD of the stream opens none.
+struct head_request {
+    const char* name;
+    const char* path;
+    bool withToken;
+    const char* type;
+};
+
+void PrintTo(const head_request& row, std::ostream* out) { *out << row.name; }
+
+class ServeHead : public ServeAttack, public ::testing::WithParamInterface<head_request> {};
+
+TEST_P(ServeHead, HasNoBodyAndTheConnectionGoesOn) {
+    open();
+    const head_request& row = GetParam();
+    raw_client client(server->port());
+    ASSERT_TRUE(client.send(std::string("HEAD ") + row.path + " HTTP/1.1\r\n" + host() + (row.withToken ? tokenLine() : "") +
+                            "\r\n" + get("/api/state")));
+    const std::string head = client.takeHead();
+    ASSERT_EQ(head.rfind("HTTP/1.1 200 ", 0), 0u) << head;
+    EXPECT_NE(head.find(std::string("Content-Type: ") + row.type), std::string::npos) << head;
+    const raw_client::answer next = client.response(5s);
+    // What follows the head is the next answer, not a body or a stream.
+    EXPECT_EQ(next.status, 200) << head;
+    EXPECT_TRUE(json::parse(next.body, nullptr, false).contains("loaded")) << next.body;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ServeHead,
+                         ::testing::Values(head_request{"page", "/", false, "text/html"},
+                                           head_request{"state", "/api/state", true, "application/json"},
+                                           head_request{"stream", "/api/stream", true, "text/event-stream"}),
+                         [](const ::testing::TestParamInfo<head_request>& row) { return row.param.name; });

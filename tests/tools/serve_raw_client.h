@@ -87,6 +87,16 @@ public:
         }
         return received_;
     }
+    // An answer's head alone (its status line and headers, through the blank line),
+    // taken from what came: for HEAD, whose answer has no body.
+    std::string takeHead(std::chrono::milliseconds within = std::chrono::seconds(5)) {
+        readUntil("\r\n\r\n", within);
+        const std::size_t end = received_.find("\r\n\r\n");
+        if (end == std::string::npos) return "";
+        const std::string head = received_.substr(0, end + 4);
+        received_.erase(0, end + 4);
+        return head;
+    }
     // One whole answer: its status (0 for none) and body.
     struct answer {
         int status = 0;

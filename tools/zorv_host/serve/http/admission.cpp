@@ -49,6 +49,7 @@ admission admit(const request_head& head, const admission_rules& rules) {
     if (head.fields > rules.maxHeaderFields) {
         return refused(result, 431, "the request has more than " + std::to_string(rules.maxHeaderFields) + " header fields");
     }
+    if (head.repeatedHost) return refused(result, 400, "the request has more than one Host header");
     const std::string host = head.host.value_or("");
     if (std::find(rules.hosts.begin(), rules.hosts.end(), host) == rules.hosts.end()) {
         return refused(result, 403, "the Host header names another server");

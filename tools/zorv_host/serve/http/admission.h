@@ -2,8 +2,8 @@
 // alone, before anything of its body is read. A pure function of the head and the
 // server's rules: the same head gets the same answer, and nothing is read or written.
 //
-// In order: at most `maxHeaderFields` fields (else 431); the Host one of the server's
-// (403); /api/ needs the token in the X-Zorv-Token header, compared in constant time
+// In order: at most `maxHeaderFields` fields (else 431); one Host header (400), and
+// that one of the server's (403); /api/ needs the token in the X-Zorv-Token header, compared in constant time
 // (403, saying so when it came in the URL instead; no cookie carries it, since a
 // cookie goes to every port of the host); no Content-Encoding (415); a POST says
 // Content-Type: application/json (415) and comes from this origin or none (403); a
@@ -22,7 +22,8 @@ struct request_head {
     std::string method;  // "GET", "POST", ...
     std::string target;  // the path and the query
     std::size_t fields = 0;
-    std::optional<std::string> host;
+    std::optional<std::string> host;  // the first Host header
+    bool repeatedHost = false;        // more than one Host header came
     std::optional<std::string> token;  // X-Zorv-Token
     std::optional<std::string> contentEncoding;
     std::optional<std::string> contentType;

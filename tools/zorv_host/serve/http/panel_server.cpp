@@ -205,16 +205,41 @@ private:
     void readHeader() {
         phase_ = phase::header;
         timedOut_ = false;
+        headOnly_ = false;
         parser_.emplace();
         parser_->header_limit(static_cast<std::uint32_t>(limits_.maxHeaderBytes));
         // The declared length is weighed after admission (413 only for the admitted);
         // the limit on the bytes read is set before the body is read.
         parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
         arm(limits_.headerTime);
-        http::async_read_header(socket_, buffer_, *parser_,
-                                [self = shared_from_this()](beast::error_code error, std::size_t) {
-                                    self->onHeader(error);
-                                });
+        readHeaderPart();
+    }
+
+    // The headers are read here up to their blank line, and only then parsed, so that
+    // their bytes can be looked at as sent: a line folded onto the one before (obs-fold)
+    // is refused, where the parser would join the two.
+    void readHeaderPart() {
+        const std::string_view got(static_cast<const char*>(buffer_.data().data()), buffer_.size());
+        const std::size_t end = got.find("\r\n\r\n");
+        if (end != std::string_view::npos && end + 4 <= limits_.maxHeaderBytes) {
+            const std::string_view lines = got.substr(0, end + 2);
+            if (lines.find("\r\n ") != std::string_view::npos || lines.find("\r\n\t") != std::string_view::npos) {
+                disarm();
+                request_ = {};
+                return refuse(400, "a header is folded onto the next line (obs-fold)");
+            }
+            beast::error_code error;
+            buffer_.consume(parser_->put(net::buffer(got.data(), end + 4), error));
+            if (!error && !parser_->is_header_done()) error = http::error::partial_message;
+            return onHeader(error);
+        }
+        if (got.size() >= limits_.maxHeaderBytes) return onHeader(http::error::header_limit);
+        const std::size_t room = std::min<std::size_t>(4096, buffer_.max_size() - buffer_.size());
+        socket_.async_read_some(buffer_.prepare(room), [self = shared_from_this()](beast::error_code error, std::size_t read) {
+            self->buffer_.commit(read);
+            if (error) return self->onHeader(error == net::error::eof ? http::error::end_of_stream : error);
+            self->readHeaderPart();
+        });
     }
 
     // The request line and the headers that admission looks at.
@@ -228,6 +253,7 @@ private:
             return text(request[name]);
         };
         head.host = field(http::field::host);
+        head.repeatedHost = request.count(http::field::host) > 1;
         head.token = field("X-Zorv-Token");
         head.contentEncoding = field(http::field::content_encoding);
         head.contentType = field(http::field::content_type);
@@ -253,6 +279,8 @@ private:
         const http::request<http::string_body>& request = parser_->get();
         request_.version(request.version());
         request_.keep_alive(request.keep_alive());
+        headOnly_ = request.method() == http::verb::head;
+        headerFields_ = static_cast<std::size_t>(std::distance(request.begin(), request.end()));
         const admission let = admit(headOf(request), server_.admissionRules);
         admitted_ = let.tokenGiven;
         if (let.tokenGiven) shownToken_ = true;
@@ -289,6 +317,21 @@ private:
         }
         if (error == http::error::end_of_stream || error == net::error::eof) return closeNow();
         if (error) return refuse(400, "a malformed request body: " + error.message());
+        // A chunked body's trailers join the headers, and are held to their limits.
+        std::size_t fields = 0, bytes = 0;
+        for (const auto& field : parser_->get()) {
+            ++fields;
+            bytes += field.name_string().size() + field.value().size() + 4;
+        }
+        if (fields > headerFields_) {
+            if (fields > limits_.maxHeaderFields) {
+                return refuse(431, "the request's headers and trailers have more than " +
+                                       std::to_string(limits_.maxHeaderFields) + " fields");
+            }
+            if (bytes > limits_.maxHeaderBytes) {
+                return refuse(431, "the request's headers and trailers are over " + bytesText(limits_.maxHeaderBytes));
+            }
+        }
         route();
     }
 
@@ -319,7 +362,10 @@ private:
                 return onModule([](serve_session& session) {
                     return answer_data{200, session.traceText(), "text/plain; charset=utf-8"};
                 });
-            case route::stream: return openStream();
+            case route::stream:
+                // HEAD of the stream: the head a stream's answer would have, and no stream.
+                if (headOnly_) return respond({200, "", "text/event-stream"});
+                return openStream();
             case route::refused: break;
         }
         refuse(chosen.status, chosen.reason);
@@ -351,6 +397,12 @@ private:
         response->body() = std::move(answered.body);
         response->keep_alive(request_.keep_alive() && !closeAfter_);
         response->prepare_payload();
+        if (headOnly_) {
+            // HEAD: the length GET's body would have, and no body.
+            const std::size_t length = response->body().size();
+            response->body().clear();
+            response->content_length(length);
+        }
         arm(limits_.writeTime);
         http::async_write(socket_, *response,
                           [self = shared_from_this(), response](beast::error_code error, std::size_t) {
@@ -448,6 +500,8 @@ private:
     bool timedOut_ = false;
     bool closed_ = false;
     bool closeAfter_ = false;
+    bool headOnly_ = false;           // the request answered is a HEAD
+    std::size_t headerFields_ = 0;    // its fields before any trailers
     std::string path_;
     std::string query_;
     std::size_t drained_ = 0;
