@@ -293,6 +293,24 @@ TEST_F(ServeAttack, TheTraceInMemoryIsBoundedAndTheFileHasItAll) {
     EXPECT_GE(lines, total + 2) << "the unload too";  // AS and the destroy
 }
 
+// The trace file has every entry whole, however long its text: the page's trace cuts
+// a long text, the file does not.
+TEST_F(ServeAttack, TheTraceFileHasLongTextsWhole) {
+    options.session.traceFile = ::testing::TempDir() + "serve_attack_long_trace.txt";
+    open();
+    const std::string text(5000, 'x');
+    ASSERT_EQ(ask(post({{"type", "set"}, {"panel", "1"}, {"control", "121"}, {"property", "text"}, {"value", text}})).status,
+              200);
+    ASSERT_EQ(ask(post({{"type", "press"}, {"panel", "1"}, {"control", "111"}})).status, 200);
+    close();
+    std::ifstream file(options.session.traceFile);
+    bool whole = false;
+    for (std::string line; std::getline(file, line);) {
+        if (line.find("IW 6") != std::string::npos) whole = line.find(text) != std::string::npos;
+    }
+    EXPECT_TRUE(whole) << "the command's line does not hold the 5,000-byte text";
+}
+
 TEST_F(ServeAttack, NumbersAboveTheIntRangeAreRefusedUnsignedOrNot) {
     open();
     for (const char* number : {"18446744073709551615", "4294967295", "2147483648", "-2147483649"}) {

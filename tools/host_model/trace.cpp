@@ -87,9 +87,9 @@ std::string readableText(const std::string& text, std::size_t longest) {
     return escapeText(shortened(text, longest));
 }
 
-std::string textLine(const trace_entry& e) {
-    const std::string text = readableText(e.text);
-    const std::string detail = readableText(e.detail);
+std::string textLine(const trace_entry& e, std::size_t longest) {
+    const std::string text = readableText(e.text, longest);
+    const std::string detail = readableText(e.detail, longest);
     switch (e.kind) {
         case trace_kind::action: return "== " + text + "\n";
         case trace_kind::event: return "== " + text + "\n";

@@ -1,5 +1,6 @@
 #include "serve_session.h"
 
+#include <limits>
 #include <memory>
 #include <set>
 
@@ -41,7 +42,7 @@ serve_session::~serve_session() {
 }
 
 void serve_session::keep(const trace_entry& entry) {
-    if (traceFile_) std::fputs(textLine(entry).c_str(), traceFile_);
+    if (traceFile_) std::fputs(textLine(entry, std::numeric_limits<std::size_t>::max()).c_str(), traceFile_);
     trace_entry cut = entry;
     cut.text = shortened(entry.text);
     cut.detail = shortened(entry.detail);
