@@ -392,6 +392,34 @@ TEST_F(ServeAttack, AHangingModuleIsEndedAfterItsTime) {
     EXPECT_EQ(ask(get("/")).status, 200);
 }
 
+// A large host state costs the module nothing: the state is answered from the copy the
+// server keeps, and the call time-out (short here) covers calls into the module alone,
+// so a healthy module is never ended for what the host does around it.
+TEST_F(ServeAttack, ALargeHostStateDoesNotEndAHealthyModule) {
+    options.session.module.callLimit = 100ms;
+    open();
+    raw_client client(server->port());
+    const std::string text((1 << 20) - 200, 'x');  // within the 1 MiB a body may hold
+    for (int i = 0; i < 24; ++i) {
+        ASSERT_TRUE(client.send(post({{"type", "set"}, {"panel", "1"}, {"control", std::to_string(300 + i)},
+                                      {"property", "text"}, {"value", text}})));
+        ASSERT_EQ(client.response(30s).status, 200) << i;
+    }
+    for (int asked = 0; asked < 3; ++asked) {
+        ASSERT_TRUE(client.send(get("/api/state")));
+        const raw_client::answer answered = client.response(30s);
+        ASSERT_EQ(answered.status, 200);
+        const json now = json::parse(answered.body, nullptr, false);
+        EXPECT_TRUE(now["loaded"]) << now["crashed"];
+        EXPECT_TRUE(now["crashed"].is_null()) << now["crashed"];
+        ASSERT_FALSE(now["panels"].empty());
+        EXPECT_EQ(now["panels"][0]["controls"].size(), 24u);
+    }
+    ASSERT_TRUE(client.send(post({{"type", "press"}, {"panel", "1"}, {"control", "111"}})));
+    EXPECT_EQ(client.response(30s).status, 200);
+    EXPECT_EQ(state()["problemCount"], 0);
+}
+
 // One keep-alive connection takes thousands of events in a row, each answered on it.
 // The rate is recorded, not judged (measured here: about 6,000 a second); the bound
 // only catches a server that stalls.

@@ -71,6 +71,18 @@ public:
         pollfd ready{fd_, POLLIN, 0};
         return poll(&ready, 1, static_cast<int>(within.count())) > 0;
     }
+    // Reads what comes within the time, once; false at the connection's end or the time.
+    bool readSome(std::chrono::milliseconds within) {
+        if (within.count() <= 0 || !readable(within)) return false;
+        char chunk[65536];
+        const ssize_t got = recv(fd_, chunk, sizeof chunk, 0);
+        if (got <= 0) {
+            ended_ = true;
+            return false;
+        }
+        received_.append(chunk, static_cast<std::size_t>(got));
+        return true;
+    }
     // Reads until `until` is in what came, the connection ends, or the time is up.
     std::string readUntil(const std::string& until, std::chrono::milliseconds within = std::chrono::seconds(5)) {
         const auto deadline = clock_type::now() + within;
@@ -114,7 +126,7 @@ public:
         const std::size_t length = head.find("content-length: ");
         const std::size_t size = length == std::string::npos ? 0 : std::stoul(head.substr(length + 16));
         while (received_.size() < end + 4 + size && clock_type::now() < deadline && !ended_) {
-            readUntil(std::string(1, '\0'), std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock_type::now()));
+            readSome(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock_type::now()));
         }
         got.body = received_.substr(end + 4, size);
         received_.erase(0, std::min(received_.size(), end + 4 + size));

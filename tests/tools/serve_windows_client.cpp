@@ -247,7 +247,9 @@ void panelRun(const std::string& host, const std::string& module) {
     serve_child serve(host, module);
     check(serve.started(), "the server prints its URL", serve.url());
     if (!serve.started()) return;
-    const std::string path = serve.url().substr(serve.url().find('/', 7));
+    // The page's path, without the fragment that holds the token (a browser never sends it).
+    const std::string address = serve.url().substr(0, serve.url().find('#'));
+    const std::string path = address.substr(address.find('/', 7));
     const answer page = request(serve.port(), "GET", path, "");
     check(page.status == 200 && page.body.find("<html") != std::string::npos, "GET / answers the page",
           std::to_string(page.status));

@@ -198,7 +198,17 @@ int runModuleProcess(const module_process_settings& settings, int in, int out) {
     }
     session.host().describePanels(settings.hostDescriptions);
     session.start();
-    send(out, {{"done", {{"loaded", true}, {"alive", session.scriptAlive()}, {"crashed", session.crashed()}}}});
+    send(out, {{"idle", true}});
+    // The host's state as the server has it: each answer carries what changed since.
+    json shown = nullptr;
+    const auto changes = [&shown, &session] {
+        json now = stateJson(session);
+        json patch = json::diff(shown, now);
+        shown = std::move(now);
+        return patch;
+    };
+    send(out, {{"done",
+                {{"loaded", true}, {"alive", session.scriptAlive()}, {"crashed", session.crashed()}, {"state", changes()}}}});
     std::string line;
     while (requests.next(line)) {
         const json request = json::parse(line, nullptr, false);
@@ -215,17 +225,18 @@ int runModuleProcess(const module_process_settings& settings, int in, int out) {
             }
             if (action) {
                 session.take(*action);
+                send(out, {{"idle", true}});
                 json commands = json::array();
                 for (const std::string& command : session.lastActionCommands()) commands.push_back(escapeText(command));
                 done["commands"] = commands;
             }
-        } else if (op == "state") {
-            done["state"] = stateJson(session);
         } else if (op == "finish") {
             session.finish();
+            send(out, {{"idle", true}});
         } else {
             done["error"] = "unknown request";
         }
+        done["state"] = changes();
         done["alive"] = session.scriptAlive();
         done["crashed"] = session.crashed();
         send(out, {{"done", done}});
@@ -271,6 +282,7 @@ bool module_process::readLine(std::string& line, std::chrono::steady_clock::time
         const auto wait = left < std::chrono::milliseconds(50) ? left : std::chrono::milliseconds(50);
         if (child_->read(pending_, wait) == child_process::read_result::closed) {
             pending_.clear();
+            scanned_ = 0;
             return false;
         }
     }
@@ -328,12 +340,6 @@ std::optional<module_process::action_answer> module_process::take(const std::str
     return answer;
 }
 
-std::optional<json> module_process::hostState() {
-    std::optional<json> done = request({{"op", "state"}});
-    if (!done || !done->contains("state")) return std::nullopt;
-    return (*done)["state"];
-}
-
 bool module_process::finish() { return request({{"op", "finish"}}).has_value(); }
 
 std::optional<json> module_process::request(const json& message) {
@@ -376,8 +382,20 @@ std::optional<json> module_process::answer() {
         } else if (message.contains("call")) {
             during_ = unwire(message["call"]);
             deadline = std::chrono::steady_clock::now() + callLimit_;
+        } else if (message.contains("idle")) {
+            // Out of the module: what the host does now (its state for the answer,
+            // however large) is not timed.
+            deadline = std::chrono::steady_clock::time_point::max();
         } else if (message.contains("done")) {
             const json& done = message["done"];
+            if (done.contains("state")) {
+                try {
+                    host_.patch_inplace(done["state"]);
+                } catch (const json::exception& bad) {
+                    end(std::string("the module's process sent a host state that does not fit: ") + bad.what());
+                    return std::nullopt;
+                }
+            }
             if (done.value("crashed", false)) end("the module crashed, during " + shortened(during_));
             return done;
         }
@@ -385,9 +403,14 @@ std::optional<json> module_process::answer() {
 }
 
 bool module_process::takeLine(std::string& line) {
-    const std::size_t end = pending_.find('\n');
-    if (end == std::string::npos) return false;
+    // A long line comes in many reads: each looks only at what it added.
+    const std::size_t end = pending_.find('\n', scanned_);
+    if (end == std::string::npos) {
+        scanned_ = pending_.size();
+        return false;
+    }
     line = pending_.substr(0, end);
     pending_.erase(0, end + 1);
+    scanned_ = 0;
     return true;
 }

@@ -6,10 +6,12 @@
 //
 // The wire, one line each way per message, every text escaped by text_escape.h (so
 // every line is ASCII JSON):
-//   to the module   {"op":"take","line":SCENARIO_LINE} | {"op":"state"} | {"op":"finish"}
+//   to the module   {"op":"take","line":SCENARIO_LINE} | {"op":"finish"}
 //   from it         {"entry":[KIND,TEXT,DETAIL,OK,REPLY_OUT]}   a trace entry as it is added
 //                   {"call":WHAT}                               a call into the module begins
-//                   {"done":{...}}                              the request's answer
+//                   {"idle":true}                               the module's calls are over
+//                   {"done":{...,"state":PATCH}}                the request's answer, with the
+//                                                               host state's changes (a JSON Patch)
 //                   crash REPORT                                the crash report (crash_report.h)
 // The first answer, to no request, is the start's: {"done":{"loaded":..,"alive":..}}.
 //
@@ -42,7 +44,9 @@ struct module_process_settings {
     // The zorv-host whose `serve MODULE --module-process` runs the module; empty: this
     // program (a test of the server names the built zorv-host).
     std::string program;
-    std::chrono::milliseconds callLimit{10000};       // the longest a call into the module may take
+    // The longest a call into the module may take (from a request, or from the start of
+    // a call, to the end of the module's calls; not what the host does after them).
+    std::chrono::milliseconds callLimit{10000};
     // Set by the server when it stops: a call still waited for is given up at once.
     std::shared_ptr<std::atomic<bool>> abandon = std::make_shared<std::atomic<bool>>(false);
 };
@@ -77,8 +81,9 @@ public:
     // did not answer within the limit (then it is ended, and failure() says why).
     // `scenarioLine` is the action as formatScenarioLine writes it.
     std::optional<action_answer> take(const std::string& scenarioLine);
-    // The host's panels, devices, outstanding replies and the script's life, as JSON.
-    std::optional<nlohmann::json> hostState();
+    // The host's panels, devices, outstanding replies and the script's life, as JSON:
+    // the copy kept here, brought up to date by every answer (null before the first).
+    const nlohmann::json& host() const { return host_; }
     // Destroys the script; false when the process ended.
     bool finish();
 
@@ -101,10 +106,12 @@ private:
     std::chrono::milliseconds callLimit_;
     std::shared_ptr<std::atomic<bool>> abandon_;
     nlohmann::json started_;
+    nlohmann::json host_;
     bool running_ = false;
     std::string failure_;
     std::string during_ = "the load";
-    std::string pending_;  // read, not yet a whole line
+    std::string pending_;      // read, not yet a whole line
+    std::size_t scanned_ = 0;  // the bytes of pending_ known to hold no line end
     bool readTimedOut_ = false;
     std::unique_ptr<child_process> child_;
 };

@@ -61,7 +61,6 @@ void serve_session::startProcess() {
     alive_ = process_->started().value("alive", false);
     lostProcess_ = false;
     failure_.clear();
-    lastHost_ = nullptr;
     if (traceFile_) std::fflush(traceFile_);
 }
 
@@ -183,8 +182,7 @@ void serve_session::reload() {
         alive_ = aliveAfter;
         lostProcess_ = false;
         failure_.clear();
-        lastHost_ = nullptr;
-        recording_ = false;
+            recording_ = false;
         lifeCommands_ = std::move(commands);
         for (const std::string& difference : differences) log_.add(trace_kind::problem, number + ": " + difference, "", false);
     } else {
@@ -273,18 +271,15 @@ nlohmann::json serve_session::entriesFrom(std::size_t first) const {
     return entries;
 }
 
-nlohmann::json serve_session::state() {
-    if (process_ && process_->running()) {
-        if (std::optional<nlohmann::json> host = process_->hostState()) {
-            lastHost_ = std::move(*host);
-            alive_ = lastHost_.value("alive", false);
-        } else {
-            lost();
-        }
-    }
+nlohmann::json serve_session::state() const {
+    static const nlohmann::json none;
+    // The process's copy of the host, as its latest answer left it: nothing is asked of
+    // the process here.
+    const nlohmann::json& host = process_ ? process_->host() : none;
+    const bool hostKnown = host.is_object();
     nlohmann::json panels = nlohmann::json::array();
-    if (lastHost_.is_object()) {
-        for (nlohmann::json panel : lastHost_["panels"]) {
+    if (hostKnown && host.contains("panels")) {
+        for (nlohmann::json panel : host["panels"]) {
             const std::string file = panel.value("file", std::string());
             const std::string shown = file.substr(file.find_last_of('/') + 1);
             nlohmann::json description = nullptr;
@@ -298,15 +293,14 @@ nlohmann::json serve_session::state() {
     nlohmann::json problems = nlohmann::json::array();
     for (const std::string& problem : problems_) problems.push_back(problem);
     const trace_counts& counts = log_.counts();
-    const bool hostKnown = lastHost_.is_object();
     return {{"loaded", alive()},
             {"crashed", lostProcess_ ? nlohmann::json(failure_) : nlohmann::json(nullptr)},
             {"panels", panels},
-            {"devices", hostKnown ? lastHost_["devices"] : nlohmann::json::array()},
+            {"devices", hostKnown ? host.value("devices", nlohmann::json::array()) : nlohmann::json::array()},
             {"buffers",
              {{"out", counts.buffersOut},
               {"back", counts.buffersBack},
-              {"outstanding", hostKnown ? lastHost_["outstanding"] : nlohmann::json(0)},
+              {"outstanding", hostKnown ? host.value("outstanding", nlohmann::json(0)) : nlohmann::json(0)},
               {"scriptReplies", counts.scriptBuffers}}},
             {"problems", problems},
             {"problemCount", counts.problems},

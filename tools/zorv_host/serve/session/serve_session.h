@@ -58,7 +58,9 @@ public:
     // Loads the module file again, as above. The outcome is in state()'s "reload".
     void reload();
 
-    nlohmann::json state();
+    // Answered from the copy of the host state kept with the process (never a request
+    // to it, so it cannot time out the module).
+    nlohmann::json state() const;
     // The session so far as a scenario file, with an expect line for every command.
     std::string scenarioText() const;
     // The kept entries in zorv-host run's text format.
@@ -96,6 +98,5 @@ private:
     bool alive_ = false;                 // the script lives in the process
     bool lostProcess_ = false;           // the latest process crashed, hung or ended
     std::string failure_;
-    nlohmann::json lastHost_;  // the host's state as the process last told it
     std::unique_ptr<module_process> process_;
 };
