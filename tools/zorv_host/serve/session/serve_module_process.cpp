@@ -14,6 +14,7 @@
 #include "scenario.h"
 #include "seconds_text.h"
 #include "session.h"
+#include "module_wire.h"
 #include "text_escape.h"
 
 #if defined(_WIN32)
@@ -29,12 +30,6 @@
 namespace {
 
 using json = nlohmann::json;
-
-std::string unwire(const json& value) {
-    std::string out, expected;
-    if (!value.is_string() || !unescapeText(value.get<std::string>(), out, expected)) return "";
-    return out;
-}
 
 // ---- the module's side ----
 
@@ -54,9 +49,9 @@ bool writeAll(int fd, const std::string& text) {
     return true;
 }
 
-void send(int fd, const json& message) {
+void send(int fd, const std::string& line) {
     // The server is gone when this fails: nothing is left to do.
-    if (!writeAll(fd, message.dump(-1, ' ', true, json::error_handler_t::replace) + "\n")) _exit(0);
+    if (!writeAll(fd, line)) _exit(0);
 }
 
 // The server's requests, read on a thread of their own, so that the end of the input
@@ -179,67 +174,57 @@ int runModuleProcess(const module_process_settings& settings, int in, int out) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
 #endif
     request_reader requests(in);
-    armCrashReport(out, "crash ", kExitCrashed);
-    trace log(
-        [out](const trace_entry& entry) {
-            send(out, {{"entry",
-                        {static_cast<int>(entry.kind), escapeText(entry.text), escapeText(entry.detail), entry.ok,
-                         entry.replyOut}}});
-        },
-        false);
+    armCrashReport(out, module_wire::kCrashPrefix, kExitCrashed);
+    trace log([out](const trace_entry& entry) { send(out, module_wire::entryMessage(entry)); }, false);
     live_session session(log, settings.modulePath, settings.scriptPath);
     session.onModuleCall([out](const std::string& what) {
         noteModuleCall(readableText(what));
-        send(out, {{"call", escapeText(what)}});
+        send(out, module_wire::callMessage(what));
     });
     if (!session.moduleLoaded()) {
-        send(out, {{"done", {{"loaded", false}, {"loadError", escapeText(session.loadError())}, {"alive", false}}}});
+        module_wire::done_answer failed;
+        failed.loaded = false;
+        failed.loadError = session.loadError();
+        send(out, module_wire::doneMessage(failed));
         return 0;
     }
     session.host().describePanels(settings.hostDescriptions);
     session.start();
-    send(out, {{"idle", true}});
+    send(out, module_wire::idleMessage());
     // The host's state as the server has it: each answer carries what changed since.
     json shown = nullptr;
-    const auto changes = [&shown, &session] {
+    const auto answer = [&shown, &session](module_wire::done_answer done) {
         json now = stateJson(session);
-        json patch = json::diff(shown, now);
+        done.state = json::diff(shown, now);
         shown = std::move(now);
-        return patch;
+        done.alive = session.scriptAlive();
+        done.crashed = session.crashed();
+        return module_wire::doneMessage(done);
     };
-    send(out, {{"done",
-                {{"loaded", true}, {"alive", session.scriptAlive()}, {"crashed", session.crashed()}, {"state", changes()}}}});
+    send(out, answer({}));
     std::string line;
     while (requests.next(line)) {
-        const json request = json::parse(line, nullptr, false);
-        const std::string op = request.is_object() && request.contains("op") && request["op"].is_string()
-                                   ? request["op"].get<std::string>()
-                                   : "";
-        json done = json::object();
-        if (op == "take") {
+        const module_wire::request request = module_wire::readRequest(line);
+        module_wire::done_answer done;
+        if (request.what == module_wire::request::op::take) {
             std::optional<scenario_action> action;
             try {
-                action = parseScenarioLine(unwire(request.value("line", json())), "event", 1);
+                action = parseScenarioLine(request.line, "event", 1);
             } catch (const scenario_error& bad) {
-                done["error"] = escapeText(bad.what());
+                done.error = bad.what();
             }
             if (action) {
                 session.take(*action);
-                send(out, {{"idle", true}});
-                json commands = json::array();
-                for (const std::string& command : session.lastActionCommands()) commands.push_back(escapeText(command));
-                done["commands"] = commands;
+                send(out, module_wire::idleMessage());
+                done.commands = session.lastActionCommands();
             }
-        } else if (op == "finish") {
+        } else if (request.what == module_wire::request::op::finish) {
             session.finish();
-            send(out, {{"idle", true}});
+            send(out, module_wire::idleMessage());
         } else {
-            done["error"] = "unknown request";
+            done.error = "unknown request";
         }
-        done["state"] = changes();
-        done["alive"] = session.scriptAlive();
-        done["crashed"] = session.crashed();
-        send(out, {{"done", done}});
+        send(out, answer(std::move(done)));
     }
     // The server has gone: the script is destroyed (its AS goes to the server while it
     // still reads).
@@ -257,7 +242,8 @@ module_process::module_process(const module_process_settings& settings, entry_si
     child_ = std::make_unique<child_process>(settings.program, arguments);
     if (!child_->started()) {
         failure_ = "cannot start the module's process: " + child_->startError();
-        started_ = {{"loaded", false}, {"loadError", failure_}};
+        started_.loaded = false;
+        started_.loadError = failure_;
         return;
     }
     running_ = true;
@@ -299,24 +285,14 @@ void module_process::end(const std::string& why) {
     child_->end();
 }
 
-bool module_process::sendLine(const std::string& text) { return child_->send(text); }
 
 void module_process::takeStart() {
-    if (auto first = answer()) {
-        started_ = *first;
-        if (started_.contains("loadError")) started_["loadError"] = unwire(started_["loadError"]);
+    if (std::optional<module_wire::done_answer> first = answer()) {
+        started_ = std::move(*first);
     } else {
-        started_ = {{"loaded", true}, {"alive", false}};
+        started_.loaded = true;
+        started_.alive = false;
     }
-}
-
-void module_process::takeEntry(const json& entry) {
-    if (!entry.is_array() || entry.size() != 5 || !entry[0].is_number_integer() || !entry[3].is_boolean() ||
-        !entry[4].is_boolean()) {
-        return;
-    }
-    onEntry_({static_cast<trace_kind>(entry[0].get<int>()), unwire(entry[1]), unwire(entry[2]), entry[3].get<bool>(),
-              entry[4].get<bool>()});
 }
 
 void module_process::drain() {
@@ -325,33 +301,29 @@ void module_process::drain() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
     std::string line;
     while (readLine(line, deadline, true)) {
-        const json message = json::parse(line, nullptr, false);
-        if (message.is_object() && message.contains("entry")) takeEntry(message["entry"]);
+        module_wire::message message = module_wire::readMessage(line);
+        if (message.what == module_wire::message::kind::entry) onEntry_(std::move(message.entry));
     }
 }
 
 std::optional<module_process::action_answer> module_process::take(const std::string& scenarioLine) {
-    const std::optional<json> done = request({{"op", "take"}, {"line", escapeText(scenarioLine)}});
+    std::optional<module_wire::done_answer> done = request(module_wire::takeRequest(scenarioLine));
     if (!done) return std::nullopt;
-    action_answer answer;
-    answer.alive = done->value("alive", false);
-    if (done->contains("error")) answer.error = unwire((*done)["error"]);
-    for (const json& command : done->value("commands", json::array())) answer.commands.push_back(unwire(command));
-    return answer;
+    return action_answer{std::move(done->commands), done->alive, std::move(done->error)};
 }
 
-bool module_process::finish() { return request({{"op", "finish"}}).has_value(); }
+bool module_process::finish() { return request(module_wire::finishRequest()).has_value(); }
 
-std::optional<json> module_process::request(const json& message) {
+std::optional<module_wire::done_answer> module_process::request(const std::string& line) {
     if (!running_) return std::nullopt;
-    if (!sendLine(message.dump() + "\n")) {
+    if (!child_->send(line)) {
         answer();  // takes what it said before it went, and why it went
         return std::nullopt;
     }
     return answer();
 }
 
-std::optional<json> module_process::answer() {
+std::optional<module_wire::done_answer> module_process::answer() {
     auto deadline = std::chrono::steady_clock::now() + callLimit_;
     std::string line;
     for (;;) {
@@ -368,36 +340,36 @@ std::optional<json> module_process::answer() {
             }
             return std::nullopt;
         }
-        if (line.rfind("crash ", 0) == 0) {
-            // The report is the process's last word; it exits at once after it.
-            const std::string report = line.substr(6);
-            exitDescription();
-            end(report);
-            return std::nullopt;
-        }
-        const json message = json::parse(line, nullptr, false);
-        if (!message.is_object()) continue;
-        if (message.contains("entry")) {
-            takeEntry(message["entry"]);
-        } else if (message.contains("call")) {
-            during_ = unwire(message["call"]);
-            deadline = std::chrono::steady_clock::now() + callLimit_;
-        } else if (message.contains("idle")) {
-            // Out of the module: what the host does now (its state for the answer,
-            // however large) is not timed.
-            deadline = std::chrono::steady_clock::time_point::max();
-        } else if (message.contains("done")) {
-            const json& done = message["done"];
-            if (done.contains("state")) {
-                try {
-                    host_.patch_inplace(done["state"]);
-                } catch (const json::exception& bad) {
-                    end(std::string("the module's process sent a host state that does not fit: ") + bad.what());
-                    return std::nullopt;
+        module_wire::message message = module_wire::readMessage(line);
+        switch (message.what) {
+            case module_wire::message::kind::crash:
+                // The report is the process's last word; it exits at once after it.
+                exitDescription();
+                end(message.text);
+                return std::nullopt;
+            case module_wire::message::kind::entry: onEntry_(std::move(message.entry)); break;
+            case module_wire::message::kind::call:
+                during_ = std::move(message.text);
+                deadline = std::chrono::steady_clock::now() + callLimit_;
+                break;
+            case module_wire::message::kind::idle:
+                // Out of the module: what the host does now (its state for the answer,
+                // however large) is not timed.
+                deadline = std::chrono::steady_clock::time_point::max();
+                break;
+            case module_wire::message::kind::done:
+                if (!message.done.state.is_null()) {
+                    try {
+                        host_.patch_inplace(message.done.state);
+                    } catch (const json::exception& bad) {
+                        end(std::string("the module's process sent a host state that does not fit: ") + bad.what());
+                        return std::nullopt;
+                    }
+                    message.done.state = nullptr;
                 }
-            }
-            if (done.value("crashed", false)) end("the module crashed, during " + shortened(during_));
-            return done;
+                if (message.done.crashed) end("the module crashed, during " + shortened(during_));
+                return std::move(message.done);
+            case module_wire::message::kind::unknown: break;
         }
     }
 }

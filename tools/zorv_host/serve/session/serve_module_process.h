@@ -4,16 +4,7 @@
 // module, starts the script, takes actions and renders the host's state; a fresh one
 // comes for each load.
 //
-// The wire, one line each way per message, every text escaped by text_escape.h (so
-// every line is ASCII JSON):
-//   to the module   {"op":"take","line":SCENARIO_LINE} | {"op":"finish"}
-//   from it         {"entry":[KIND,TEXT,DETAIL,OK,REPLY_OUT]}   a trace entry as it is added
-//                   {"call":WHAT}                               a call into the module begins
-//                   {"idle":true}                               the module's calls are over
-//                   {"done":{...,"state":PATCH}}                the request's answer, with the
-//                                                               host state's changes (a JSON Patch)
-//                   crash REPORT                                the crash report (crash_report.h)
-// The first answer, to no request, is the start's: {"done":{"loaded":..,"alive":..}}.
+// They speak over the wire of module_wire.h, one line each way per message.
 //
 // The process is this very program started again (child_process.h) as `serve MODULE
 // --module-process [--path P] [--panel FILE ...]`, with the pipes on its standard input
@@ -33,6 +24,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "module_wire.h"
 #include "panel_description.h"
 #include "trace.h"
 
@@ -63,7 +55,7 @@ public:
     module_process& operator=(const module_process&) = delete;
 
     // The answer of the start: loaded, loadError, alive.
-    const nlohmann::json& started() const { return started_; }
+    const module_wire::done_answer& started() const { return started_; }
     // The process runs and answers.
     bool running() const { return running_; }
     // Why it no longer runs (a crash report, a signal, a time-out); empty while it runs.
@@ -88,10 +80,9 @@ public:
     bool finish();
 
 private:
-    std::optional<nlohmann::json> request(const nlohmann::json& message);
-    std::optional<nlohmann::json> answer();
-    bool sendLine(const std::string& text);
-    void takeEntry(const nlohmann::json& entry);
+    // Sends a request's line and takes its answer.
+    std::optional<module_wire::done_answer> request(const std::string& line);
+    std::optional<module_wire::done_answer> answer();
     // The start's answer, once the process runs.
     void takeStart();
     // At the end: the entries the process still gives while its script is destroyed.
@@ -105,7 +96,7 @@ private:
     entry_sink onEntry_;
     std::chrono::milliseconds callLimit_;
     std::shared_ptr<std::atomic<bool>> abandon_;
-    nlohmann::json started_;
+    module_wire::done_answer started_;
     nlohmann::json host_;
     bool running_ = false;
     std::string failure_;

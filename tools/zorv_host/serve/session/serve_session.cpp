@@ -28,9 +28,9 @@ serve_session::serve_session(serve_session_settings settings)
         }
     }
     startProcess();
-    const nlohmann::json& started = process_->started();
-    if (!started.value("loaded", false)) {
-        loadError_ = started.value("loadError", std::string("the module did not load"));
+    const module_wire::done_answer& started = process_->started();
+    if (!started.loaded) {
+        loadError_ = started.loadError.empty() ? std::string("the module did not load") : started.loadError;
     } else if (!process_->running()) {
         lost();
     }
@@ -58,17 +58,17 @@ void serve_session::keep(const trace_entry& entry) {
 void serve_session::startProcess() {
     process_.reset();
     process_ = std::make_unique<module_process>(settings_.module, [this](trace_entry entry) { log_.add(std::move(entry)); });
-    alive_ = process_->started().value("alive", false);
+    alive_ = process_->started().alive;
     lostProcess_ = false;
     failure_.clear();
     if (traceFile_) std::fflush(traceFile_);
 }
 
 void serve_session::loadFailed(std::size_t problemsBefore) {
-    const nlohmann::json& started = process_->started();
+    const module_wire::done_answer& started = process_->started();
     std::string why;
-    if (!started.value("loaded", false)) {
-        why = started.value("loadError", std::string("the module did not load"));
+    if (!started.loaded) {
+        why = started.loadError.empty() ? std::string("the module did not load") : started.loadError;
     } else if (!process_->running()) {
         why = process_->failure();
     } else if (static_cast<std::size_t>(log_.counts().problems) > problemsBefore && !problems_.empty()) {
@@ -123,17 +123,17 @@ void serve_session::reload() {
         }
     });
     std::string why;
-    const nlohmann::json& started = fresh->started();
-    if (!started.value("loaded", false)) {
-        why = "the new build does not load: " + started.value("loadError", std::string("no reason given"));
+    const module_wire::done_answer& started = fresh->started();
+    if (!started.loaded) {
+        why = "the new build does not load: " + (started.loadError.empty() ? std::string("no reason given") : started.loadError);
     } else if (!fresh->running()) {
         why = "the new build's process ended as it started: " + fresh->failure();
-    } else if (!started.value("alive", false)) {
+    } else if (!started.alive) {
         why = "the new build's script did not start";
     }
     std::vector<std::string> differences;
     std::vector<std::vector<std::string>> commands;
-    bool aliveAfter = started.value("alive", false);
+    bool aliveAfter = started.alive;
     if (why.empty() && bringBack) {
         for (std::size_t i = 0; i < life_.size(); ++i) {
             const std::string line = formatScenarioLine(life_[i]);
