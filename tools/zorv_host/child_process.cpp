@@ -9,6 +9,10 @@
 #if defined(_WIN32)
 #  include <windows.h>
 
+#  include <condition_variable>
+#  include <mutex>
+#  include <thread>
+
 #  include "windows_command_line.h"
 #else
 #  include <fcntl.h>
@@ -38,11 +42,55 @@ std::string describeExit(const child_exit& exit) {
 #endif
 }
 
+#if defined(_WIN32)
+struct child_process::output_reader {
+    static constexpr std::size_t kHeld = 1 << 20;  // read ahead of read() at most
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::string held;
+    bool closed = false;    // the child's output has ended
+    bool stopping = false;  // the object goes: read no more
+    std::thread thread;
+
+    explicit output_reader(HANDLE from) : thread([this, from] { readAll(from); }) {}
+    ~output_reader() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopping = true;
+        }
+        changed.notify_all();
+        thread.join();
+    }
+
+    void readAll(HANDLE from) {
+        for (;;) {
+            char chunk[65536];
+            DWORD got = 0;
+            const BOOL read = ReadFile(from, chunk, sizeof chunk, &got, nullptr);
+            std::unique_lock<std::mutex> lock(mutex);
+            if (!read || got == 0) {
+                closed = true;
+                changed.notify_all();
+                return;
+            }
+            held.append(chunk, got);
+            changed.notify_all();
+            changed.wait(lock, [this] { return held.size() < kHeld || stopping; });
+            if (stopping) return;
+        }
+    }
+};
+#endif
+
 child_process::~child_process() {
     closeInput();
     if (started_ && !waitForExit(std::chrono::milliseconds(500))) end();
 #if defined(_WIN32)
+    // The job's end takes whatever of the child still runs, and with it the last writer
+    // of its output: the reading thread sees the end and is joined.
     if (job_) CloseHandle(job_);
+    output_.reset();
     if (process_) CloseHandle(process_);
     if (fromChild_) CloseHandle(fromChild_);
 #else
@@ -154,6 +202,7 @@ child_process::child_process(const std::string& program, const std::vector<std::
     ResumeThread(process.hThread);
     CloseHandle(process.hThread);
     process_ = process.hProcess;
+    output_ = std::make_unique<output_reader>(fromChild_);
     started_ = true;
 }
 
@@ -170,22 +219,13 @@ void child_process::closeInput() {
 }
 
 child_process::read_result child_process::read(std::string& out, std::chrono::milliseconds wait) {
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    DWORD available = 0;
-    for (;;) {
-        if (!fromChild_ || !PeekNamedPipe(fromChild_, nullptr, 0, nullptr, &available, nullptr)) {
-            return read_result::closed;
-        }
-        if (available > 0) break;
-        if (std::chrono::steady_clock::now() >= deadline) return read_result::quiet;
-        Sleep(1);
-    }
-    char chunk[4096];
-    DWORD got = 0;
-    if (!ReadFile(fromChild_, chunk, available < sizeof chunk ? available : sizeof chunk, &got, nullptr) || got == 0) {
-        return read_result::closed;
-    }
-    out.append(chunk, got);
+    if (!output_) return read_result::closed;
+    std::unique_lock<std::mutex> lock(output_->mutex);
+    output_->changed.wait_for(lock, wait, [this] { return !output_->held.empty() || output_->closed; });
+    if (output_->held.empty()) return output_->closed ? read_result::closed : read_result::quiet;
+    out += output_->held;
+    output_->held.clear();
+    output_->changed.notify_all();
     return read_result::got;
 }
 

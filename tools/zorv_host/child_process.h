@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,6 +64,10 @@ private:
     void* job_ = nullptr;  // ends the child when this program ends
     void* toChild_ = nullptr;
     void* fromChild_ = nullptr;
+    // What the child writes, read on a thread of its own as it comes (an anonymous
+    // pipe cannot be waited on with a time-out), for read() to wait for without polling.
+    struct output_reader;
+    std::unique_ptr<output_reader> output_;
 #else
     int pid_ = 0;
     int toChild_ = -1;
