@@ -60,7 +60,12 @@ struct load_failure {
     const char* name;
     const char* fault;  // the word the module's file holds; null: descriptors run out
     const char* named;  // what the trace says of it
+    const char* orNamed;  // or this, when a sanitizer's handler takes the crash (and exits with 1)
 };
+
+bool names(const std::string& text, const load_failure& row) {
+    return text.find(row.named) != std::string::npos || (row.orNamed && text.find(row.orNamed) != std::string::npos);
+}
 
 void PrintTo(const load_failure& row, std::ostream* out) { *out << row.name; }
 
@@ -130,12 +135,12 @@ TEST_P(ServeLoadFailure, KeepsTheSessionNamesTheFailureAndTheNextLoadReplaysIt) 
         failed = post({{"type", "load"}});
     }
     ASSERT_EQ(failed.status, 200) << failed.body;
-    EXPECT_NE(failed.body.find(row.named), std::string::npos) << failed.body;
+    EXPECT_TRUE(names(failed.body, row)) << failed.body;
     EXPECT_NE(failed.body.find("the next Load again replays them"), std::string::npos) << failed.body;
     const json after = state();
     EXPECT_FALSE(after["loaded"]) << after;
     ASSERT_TRUE(after["crashed"].is_string()) << after;
-    EXPECT_NE(after["crashed"].get<std::string>().find(row.named), std::string::npos) << after["crashed"];
+    EXPECT_TRUE(names(after["crashed"].get<std::string>(), row)) << after["crashed"];
 
     setFault("");
     const raw_client::answer again = post({{"type", "load"}});
@@ -152,10 +157,11 @@ TEST_P(ServeLoadFailure, KeepsTheSessionNamesTheFailureAndTheNextLoadReplaysIt) 
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, ServeLoadFailure,
-    ::testing::Values(load_failure{"crash", "crash", "the module crashed"},
-                      load_failure{"null", "null", "load_zorv_client_script returned null"},
-                      load_failure{"hang", "hang", "the module did not return within 1 s, during"},
-                      load_failure{"no_descriptors", nullptr, "cannot start the module's process"}),
+    ::testing::Values(load_failure{"crash", "crash", "the module crashed (SIGSEGV) during the load",
+                                   "the module's process ended (exit status 1), during the load"},
+                      load_failure{"null", "null", "load_zorv_client_script returned null", nullptr},
+                      load_failure{"hang", "hang", "the module did not return within 1 s, during the load", nullptr},
+                      load_failure{"no_descriptors", nullptr, "cannot start the module's process", nullptr}),
     [](const ::testing::TestParamInfo<load_failure>& row) { return row.param.name; });
 
 }  // namespace

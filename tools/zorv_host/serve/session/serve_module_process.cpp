@@ -287,7 +287,9 @@ void module_process::end(const std::string& why) {
 
 
 void module_process::takeStart() {
-    if (std::optional<module_wire::done_answer> first = answer()) {
+    // The start is timed from the first: the module's own start-up code runs as it is
+    // loaded, before the load function is called.
+    if (std::optional<module_wire::done_answer> first = answer(true)) {
         started_ = std::move(*first);
     } else {
         started_.loaded = true;
@@ -316,15 +318,17 @@ bool module_process::finish() { return request(module_wire::finishRequest()).has
 
 std::optional<module_wire::done_answer> module_process::request(const std::string& line) {
     if (!running_) return std::nullopt;
+    // A request is timed from the first call into the module it makes.
     if (!child_->send(line)) {
-        answer();  // takes what it said before it went, and why it went
+        answer(false);  // takes what it said before it went, and why it went
         return std::nullopt;
     }
-    return answer();
+    return answer(false);
 }
 
-std::optional<module_wire::done_answer> module_process::answer() {
-    auto deadline = std::chrono::steady_clock::now() + callLimit_;
+std::optional<module_wire::done_answer> module_process::answer(bool timed) {
+    using clock = std::chrono::steady_clock;
+    auto deadline = timed ? clock::now() + callLimit_ : clock::time_point::max();
     std::string line;
     for (;;) {
         readTimedOut_ = false;

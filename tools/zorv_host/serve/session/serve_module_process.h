@@ -82,7 +82,9 @@ public:
 private:
     // Sends a request's line and takes its answer.
     std::optional<module_wire::done_answer> request(const std::string& line);
-    std::optional<module_wire::done_answer> answer();
+    // Takes the messages up to the answer; `timed`: the call limit runs from now, else
+    // from the first call into the module.
+    std::optional<module_wire::done_answer> answer(bool timed);
     // The start's answer, once the process runs.
     void takeStart();
     // At the end: the entries the process still gives while its script is destroyed.
