@@ -21,6 +21,7 @@
 #  include <io.h>
 #else
 #  include <csignal>
+#  include <poll.h>
 #  include <unistd.h>
 #endif
 #if defined(__linux__)
@@ -54,77 +55,83 @@ void send(int fd, const std::string& line) {
     if (!writeAll(fd, line)) _exit(0);
 }
 
-// The server's requests, read on a thread of their own, so that the end of the input
-// is seen even while the module is in a call that does not return: the server has
-// gone (it stopped, or was killed), and that end is its last word. Between calls the
-// main thread takes the end, destroys the script and returns; still in a call after
-// kLastWordGrace, it is not waited for, and the process ends. The state is shared with
-// the reading thread, which is never joined (it may be blocked in a read when the
-// process exits).
+// The server's requests, read here. The end of the input is the server's last word
+// (it stopped, or was killed): between calls it is read as such, the script destroyed
+// and the process ended. On POSIX a thread of its own watches for that end even while
+// the module is in a call that does not return, without reading: still in the call
+// kLastWordGrace after it, the process ends. (On Windows the job that child_process.h
+// puts this process in ends it with the server.) The watch's state is shared with the
+// watching thread, which is never joined (it may still wait when the process exits).
 class request_reader {
 public:
-    explicit request_reader(int fd) : shared_(std::make_shared<shared>()) {
-        std::thread([fd, state = shared_] { readAll(fd, *state); }).detach();
+    explicit request_reader(int fd) : fd_(fd), watch_(std::make_shared<watch>()) {
+#if !defined(_WIN32)
+        std::thread([fd, state = watch_] { watchForTheEnd(fd, *state); }).detach();
+#endif
     }
     ~request_reader() {
-        std::lock_guard<std::mutex> lock(shared_->mutex);
-        shared_->finished = true;
-        shared_->changed.notify_all();
+        std::lock_guard<std::mutex> lock(watch_->mutex);
+        watch_->finished = true;
+        watch_->changed.notify_all();
     }
     request_reader(const request_reader&) = delete;
     request_reader& operator=(const request_reader&) = delete;
 
     // The next request's line; false once the input has ended.
     bool next(std::string& line) {
-        std::unique_lock<std::mutex> lock(shared_->mutex);
         for (;;) {
-            const std::size_t end = shared_->pending.find('\n');
+            const std::size_t end = pending_.find('\n');
             if (end != std::string::npos) {
-                line = shared_->pending.substr(0, end);
-                shared_->pending.erase(0, end + 1);
+                line = pending_.substr(0, end);
+                pending_.erase(0, end + 1);
                 return true;
             }
-            if (shared_->ended) return false;
-            shared_->changed.wait(lock);
+            char chunk[4096];
+#if defined(_WIN32)
+            const int got = _read(fd_, chunk, sizeof chunk);
+#else
+            const ssize_t got = read(fd_, chunk, sizeof chunk);
+            if (got < 0 && errno == EINTR) continue;
+#endif
+            if (got <= 0) return false;
+            pending_.append(chunk, static_cast<std::size_t>(got));
         }
     }
 
 private:
     static constexpr std::chrono::seconds kLastWordGrace{2};
 
-    struct shared {
+    struct watch {
         std::mutex mutex;
         std::condition_variable changed;
-        std::string pending;
-        bool ended = false;     // the input has ended
         bool finished = false;  // the main thread is done
     };
 
-    static void readAll(int fd, shared& state) {
+#if !defined(_WIN32)
+    static void watchForTheEnd(int fd, watch& state) {
         for (;;) {
-            char chunk[4096];
-#if defined(_WIN32)
-            const int got = _read(fd, chunk, sizeof chunk);
-#else
-            const ssize_t got = read(fd, chunk, sizeof chunk);
-            if (got < 0 && errno == EINTR) continue;
-#endif
-            std::unique_lock<std::mutex> lock(state.mutex);
-            if (got <= 0) {
-                state.ended = true;
-                state.changed.notify_all();
-                if (!state.changed.wait_for(lock, kLastWordGrace, [&state] { return state.finished; })) _exit(0);
-                return;
-            }
-            state.pending.append(chunk, static_cast<std::size_t>(got));
-            state.changed.notify_all();
+            // No events asked for: poll tells only of the end (no writer is left).
+            pollfd input{fd, 0, 0};
+            const int polled = poll(&input, 1, -1);
+            if (polled < 0 && errno == EINTR) continue;
+            if (polled < 0) return;
+            if (input.revents & (POLLHUP | POLLERR | POLLNVAL)) break;
         }
+        std::unique_lock<std::mutex> lock(state.mutex);
+        if (!state.changed.wait_for(lock, kLastWordGrace, [&state] { return state.finished; })) _exit(0);
     }
+#endif
 
-    std::shared_ptr<shared> shared_;
+    int fd_;
+    std::string pending_;
+    std::shared_ptr<watch> watch_;
 };
 
-json stateJson(live_session& session) {
+// Texts of the host state up to this many bytes make its JSON in well under a millisecond.
+constexpr std::size_t kQuickState = 64 << 10;
+
+json stateJson(live_session& session, std::size_t& bytes) {
+    bytes = 0;
     const host_state& host = session.state();
     json panels = json::array();
     for (const auto& [id, panel] : host.panels()) {
@@ -132,7 +139,10 @@ json stateJson(live_session& session) {
         std::vector<std::string> listed;
         for (const control_state& control : panel.controls) {
             json properties = json::object();
-            for (const auto& [name, value] : control.properties) properties[name] = value;
+            for (const auto& [name, value] : control.properties) {
+                properties[name] = value;
+                bytes += value.size();
+            }
             controls.push_back({{"id", control.id}, {"properties", properties}});
             listed.push_back(control.id);
         }
@@ -155,7 +165,10 @@ json stateJson(live_session& session) {
             ranges[mnemonic] = spans;
         }
         json texts = json::object();
-        for (const auto& [index, text] : device.texts) texts[std::to_string(index)] = text;
+        for (const auto& [index, text] : device.texts) {
+            texts[std::to_string(index)] = text;
+            bytes += text.size();
+        }
         devices.push_back({{"id", id}, {"ranges", ranges}, {"texts", texts}});
     }
     return {{"panels", panels},
@@ -190,17 +203,26 @@ int runModuleProcess(const module_process_settings& settings, int in, int out) {
     }
     session.host().describePanels(settings.hostDescriptions);
     session.start();
-    send(out, module_wire::idleMessage());
     // The host's state as the server has it: each answer carries what changed since.
+    // Out of the module, its making is not timed: for a large state, whose making takes
+    // a while, the server is told first that the module's calls are over (a small one's
+    // answer follows at once, and tells it so itself). One action grows the state by
+    // little against that (an event's body is at most 1 MiB), so the size of the state
+    // before it is the measure.
     json shown = nullptr;
-    const auto answer = [&shown, &session](module_wire::done_answer done) {
-        json now = stateJson(session);
+    std::size_t shownBytes = 0;
+    const auto outOfTheModule = [&shownBytes, out] {
+        if (shownBytes > kQuickState) send(out, module_wire::idleMessage());
+    };
+    const auto answer = [&shown, &shownBytes, &session](module_wire::done_answer done) {
+        json now = stateJson(session, shownBytes);
         done.state = json::diff(shown, now);
         shown = std::move(now);
         done.alive = session.scriptAlive();
         done.crashed = session.crashed();
         return module_wire::doneMessage(done);
     };
+    outOfTheModule();
     send(out, answer({}));
     std::string line;
     while (requests.next(line)) {
@@ -215,12 +237,12 @@ int runModuleProcess(const module_process_settings& settings, int in, int out) {
             }
             if (action) {
                 session.take(*action);
-                send(out, module_wire::idleMessage());
+                outOfTheModule();
                 done.commands = session.lastActionCommands();
             }
         } else if (request.what == module_wire::request::op::finish) {
             session.finish();
-            send(out, module_wire::idleMessage());
+            outOfTheModule();
         } else {
             done.error = "unknown request";
         }

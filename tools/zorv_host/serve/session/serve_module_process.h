@@ -9,8 +9,9 @@
 // The process is this very program started again (child_process.h) as `serve MODULE
 // --module-process [--path P] [--panel FILE ...]`, with the pipes on its standard input
 // and output. It ends when the server ends, however the server ends: the end of its
-// input is the server's last word (seen even while the module is in a call), on Linux
-// the parent-death signal ends it at once, on Windows the job child_process.h puts it in.
+// input is the server's last word (watched for on POSIX even while the module is in a
+// call), on Linux the parent-death signal ends it at once, on Windows the job
+// child_process.h puts it in.
 #pragma once
 
 #include <nlohmann/json.hpp>
