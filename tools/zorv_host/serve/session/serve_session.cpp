@@ -136,7 +136,7 @@ void serve_session::reload() {
     bool aliveAfter = started.alive;
     if (why.empty() && bringBack) {
         for (std::size_t i = 0; i < life_.size(); ++i) {
-            const std::string line = formatScenarioLine(life_[i]);
+            const std::string& line = life_[i];
             const std::optional<module_process::action_answer> done = fresh->take(line);
             if (!done || !fresh->running()) {
                 why = "the new build's process ended replaying action " + std::to_string(i + 1) + " (" + line +
@@ -211,8 +211,8 @@ nlohmann::json serve_session::take(const nlohmann::json& event) {
         } else if (!life_.empty()) {
             log_.add(trace_kind::action,
                      "load again: replaying the " + std::to_string(life_.size()) + " actions of the session so far");
-            for (const scenario_action& action : life_) {
-                if (!process_->take(formatScenarioLine(action))) {
+            for (const std::string& line : life_) {
+                if (!process_->take(line)) {
                     lost();
                     break;
                 }
@@ -251,7 +251,7 @@ nlohmann::json serve_session::take(const nlohmann::json& event) {
             for (const std::string& command : commands) scenario_.push_back(formatScenarioLine(expect_action{command}));
             if (!unload) scenario_.push_back(formatScenarioLine(expect_none_action{}));
         }
-        life_.push_back(action);
+        life_.push_back(line);
         lifeCommands_.push_back(std::move(commands));
     }
     if (unload && process_->running()) {

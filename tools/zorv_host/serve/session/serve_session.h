@@ -91,7 +91,7 @@ private:
     trace log_;
     std::vector<std::string> scenario_;  // recorded lines
     bool recording_ = true;              // false once the session left what a scenario can hold
-    std::vector<scenario_action> life_;  // the actions of the script's life so far
+    std::vector<std::string> life_;      // the actions of the script's life so far, as scenario lines
     std::vector<std::vector<std::string>> lifeCommands_;  // the commands each of them caused
     nlohmann::json reload_;              // the latest reload's outcome, or null
     std::size_t reloads_ = 0;
