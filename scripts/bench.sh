@@ -66,3 +66,18 @@ cmake --build --preset native --target panel_script_sequence_rate planted_script
   "panel script=build/fuzz/bin/panel_script_sequences,build/fuzz/bin/panel_script_sequence_rate,build/native/bin/panel_script_sequence_rate" \
   "planted script=build/fuzz/bin/planted_script_sequences,build/fuzz/bin/planted_script_sequence_rate,build/native/bin/planted_script_sequence_rate"
 echo "docs/benchmarks.md: benchmark tables updated from the results.json of build/bench, build/bench-mingw-i686 and build/bench-msvc-abi, and the script fuzzer's from build/fuzz/fuzz_rate.json"
+# zorv-host serve over loopback, from the native build (the benchmark presets build
+# the product alone): its table between the serve markers of docs/benchmarks.md.
+cmake --preset native >/dev/null
+cmake --build --preset native --target zorv-host panel_script zorv_serve_load
+build/native/bin/zorv_serve_load build/native/bin/zorv-host build/native/bin/panel_script.so \
+  build/bench/serve.json 15 >build/bench/serve.md
+python3 - build/bench/serve.md docs/benchmarks.md <<'REPLACE'
+import sys
+table, doc = open(sys.argv[1]).read().strip(), sys.argv[2]
+text = open(doc).read()
+begin, end = "<!-- serve figures: begin -->", "<!-- serve figures: end -->"
+head, rest = text.split(begin, 1)
+open(doc, "w").write(head + begin + "\n" + table + "\n" + end + rest.split(end, 1)[1])
+REPLACE
+echo "docs/benchmarks.md: serve's table updated from build/bench/serve.json"

@@ -4,7 +4,8 @@
 # waits for device 6 index 1 to show the text, then saves a screenshot there
 # (serve-page.png); then serves a copy of one build of the reload test script with
 # --watch and replaces it by the other build while the page is open
-# (serve_reload_test.mjs, serve-reload.png). Expects a built native preset, or the
+# (serve_reload_test.mjs, serve-reload.png); and shows that a page of another local
+# server cannot drive serve nor learn its token (serve_foreign_page_test.mjs). Expects a built native preset, or the
 # build folder given as the argument.
 #   scripts/test-browser.sh [BUILD_DIR]
 #   scripts/test-browser.sh --wine [BUILD_DIR]
@@ -22,7 +23,7 @@ if [ -n "$wine" ]; then build=${1:-build/mingw-i686}; else build=${1:-build/nati
 work=$build/browser
 mkdir -p "$work"
 cp tests/browser/package.json tests/browser/serve_browser.mjs tests/browser/serve_page_test.mjs \
-  tests/browser/serve_reload_test.mjs "$work/"
+  tests/browser/serve_reload_test.mjs tests/browser/serve_foreign_page_test.mjs "$work/"
 if [ ! -d "$work/node_modules/puppeteer-core" ] || ! cmp -s tests/browser/package.json "$work/package.json.installed"; then
   (cd "$work" && npm install --no-audit --no-fund --loglevel=error)
   cp tests/browser/package.json "$work/package.json.installed"
@@ -67,6 +68,7 @@ if [ -n "$wine" ]; then
 fi
 start_server "$build/bin/panel_script.so"
 node "$work/serve_page_test.mjs" "$url" "$work/serve-page.png"
+node "$work/serve_foreign_page_test.mjs" "$url"
 stop_server
 
 cp "$build/bin/zorv_serve_reload_1.so" "$served/served.so"

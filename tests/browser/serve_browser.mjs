@@ -1,7 +1,8 @@
 // What the page tests of zorv-host serve share: headless Chromium (from PATH, or the
 // one CHROMIUM names) with a profile of its own, the page opened at the URL serve
 // printed, and text typed into entry 121 of panel 1 with Enter (which sets its text,
-// as a scenario's `set` does), waited for until the host has it.
+// as a scenario's `set` does), waited for until the host has it (asked with the token
+// the page keeps for its tab).
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -34,7 +35,8 @@ export async function typeIntoEntry(page, text) {
   await page.type(entry, text);
   await page.keyboard.press("Enter");
   await page.waitForFunction(
-    (expected) => fetch("/api/state").then((r) => r.json())
+    (expected) => fetch("/api/state", {headers: {"X-Zorv-Token": sessionStorage.getItem("zorv-token")}})
+      .then((r) => r.json())
       .then((state) => state.panels[0].controls.some((c) => c.id === "121" && c.properties.text === expected)),
     { timeout: 10000 }, text);
 }

@@ -1,7 +1,7 @@
 // The page of zorv-host serve in a real browser: type into entry 121 of panel 1 (Enter
 // sets its text, as a scenario's `set` does), press button 111, and wait until device 6
 // index 1 shows the text; then save a screenshot. The page takes the token out of its
-// address: its own requests carry the header, this test's the cookie the page load set.
+// address's fragment, and its requests, this test's too, carry it in the header.
 //   node serve_page_test.mjs URL SCREENSHOT
 // The browser is Chromium from PATH, or the one CHROMIUM names.
 import { openBrowser, openPage, typeIntoEntry } from "./serve_browser.mjs";

@@ -13,7 +13,6 @@ namespace {
 admission_rules rules() {
     admission_rules given;
     given.hosts = {"127.0.0.1:8080", "localhost:8080"};
-    given.cookieName = "zorv_token_8080";
     given.token = "abc123";
     given.maxHeaderFields = 100;
     given.maxBody = 1 << 20;
@@ -76,14 +75,14 @@ request_head noHost() {
     made.host.reset();
     return made;
 }
-request_head tokenInCookie() {
-    request_head made = head("GET", "/api/state");
-    made.cookie = "other=1; zorv_token_8080=abc123";
+request_head twoHosts() {
+    request_head made = withToken(head("GET", "/api/state"));
+    made.repeatedHost = true;
     return made;
 }
-request_head wrongCookie() {
+request_head withTokenText(const std::string& given) {
     request_head made = head("GET", "/api/state");
-    made.cookie = "zorv_token_8080=abc124";
+    made.token = given;
     return made;
 }
 request_head encoded() {
@@ -125,18 +124,21 @@ request_head bodyOnAGet() {
 INSTANTIATE_TEST_SUITE_P(
     Heads, Admission,
     ::testing::Values(
-        admission_row{"the_page_needs_no_token", head("GET", "/?token=abc123"), 0, ""},
+        admission_row{"the_page_needs_no_token", head("GET", "/"), 0, ""},
         admission_row{"the_api_with_the_header", withToken(head("GET", "/api/state")), 0, ""},
-        admission_row{"the_api_with_the_cookie", tokenInCookie(), 0, ""},
         admission_row{"an_event_of_this_origin", ownOrigin(), 0, ""},
         admission_row{"a_body_at_the_limit", atTheBodyLimit(), 0, ""},
         admission_row{"more_than_100_fields", manyFields(), 431, "the request has more than 100 header fields"},
         admission_row{"another_host", otherHost(), 403, "the Host header names another server"},
         admission_row{"no_host", noHost(), 403, "the Host header names another server"},
+        admission_row{"two_hosts", twoHosts(), 400, "the request has more than one Host header"},
         admission_row{"no_token", head("GET", "/api/state"), 403, "the token is missing or wrong"},
-        admission_row{"a_wrong_cookie", wrongCookie(), 403, "the token is missing or wrong"},
+        admission_row{"a_wrong_token", withTokenText("abc124"), 403, "the token is missing or wrong"},
+        admission_row{"a_prefix_of_the_token", withTokenText("abc12"), 403, "the token is missing or wrong"},
+        admission_row{"the_token_and_more", withTokenText("abc1234"), 403, "the token is missing or wrong"},
+        admission_row{"an_empty_token", withTokenText(""), 403, "the token is missing or wrong"},
         admission_row{"the_token_in_the_url", head("GET", "/api/state?token=abc123"), 403,
-                      "the token belongs in the X-Zorv-Token header or the page's cookie, not the URL"},
+                      "the token belongs in the X-Zorv-Token header, not the URL"},
         admission_row{"an_encoded_body", encoded(), 415, "request bodies must not be encoded (Content-Encoding)"},
         admission_row{"a_form_post", formPost(), 415, "a POST must say Content-Type: application/json"},
         admission_row{"another_origin", foreignOrigin(), 403, "the request comes from another origin"},

@@ -11,7 +11,9 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -26,125 +28,13 @@
 
 #include "panel_server.h"
 #include "serve_process.h"
+#include "serve_raw_client.h"
 
 namespace {
 
 using json = nlohmann::json;
 using namespace std::chrono_literals;
 using clock_type = std::chrono::steady_clock;
-
-// One TCP connection to 127.0.0.1, every wait bounded.
-class raw_client {
-public:
-    explicit raw_client(int port, const char* address = "127.0.0.1") {
-        const bool six = std::string(address).find(':') != std::string::npos;
-        fd_ = socket(six ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
-        if (fd_ < 0) return;
-        const int on = 1;
-        setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        timeval limit{5, 0};
-        setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-        int done = -1;
-        if (six) {
-            sockaddr_in6 to{};
-            to.sin6_family = AF_INET6;
-            to.sin6_port = htons(static_cast<uint16_t>(port));
-            inet_pton(AF_INET6, address, &to.sin6_addr);
-            done = connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to);
-        } else {
-            sockaddr_in to{};
-            to.sin_family = AF_INET;
-            to.sin_port = htons(static_cast<uint16_t>(port));
-            inet_pton(AF_INET, address, &to.sin_addr);
-            done = connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to);
-        }
-        if (done != 0) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
-    ~raw_client() { close(); }
-    raw_client(const raw_client&) = delete;
-    raw_client& operator=(const raw_client&) = delete;
-
-    bool connected() const { return fd_ >= 0; }
-    void close() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-    bool send(const std::string& data) {
-        std::size_t at = 0;
-        while (at < data.size()) {
-            const ssize_t sent = ::send(fd_, data.data() + at, data.size() - at, MSG_NOSIGNAL);
-            if (sent <= 0) return false;
-            at += static_cast<std::size_t>(sent);
-        }
-        return true;
-    }
-    // The server has something to say (an answer, or its end).
-    bool readable(std::chrono::milliseconds within = 0ms) const {
-        pollfd ready{fd_, POLLIN, 0};
-        return poll(&ready, 1, static_cast<int>(within.count())) > 0;
-    }
-    // Reads until `until` is in what came, the connection ends, or the time is up.
-    std::string readUntil(const std::string& until, std::chrono::milliseconds within = 5s) {
-        const auto deadline = clock_type::now() + within;
-        while (received_.find(until) == std::string::npos) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock_type::now());
-            if (left.count() <= 0 || !readable(left)) break;
-            char chunk[16384];
-            const ssize_t got = recv(fd_, chunk, sizeof chunk, 0);
-            if (got <= 0) {
-                ended_ = true;
-                break;
-            }
-            received_.append(chunk, static_cast<std::size_t>(got));
-        }
-        return received_;
-    }
-    // One whole answer: its status (0 for none) and body.
-    struct answer {
-        int status = 0;
-        std::string body;
-    };
-    answer response(std::chrono::milliseconds within = 5s) {
-        const auto deadline = clock_type::now() + within;
-        readUntil("\r\n\r\n", within);
-        const std::size_t end = received_.find("\r\n\r\n");
-        if (end == std::string::npos || received_.rfind("HTTP/1.1 ", 0) != 0) return {};
-        answer got;
-        got.status = std::atoi(received_.c_str() + 9);
-        std::string head = received_.substr(0, end);
-        std::transform(head.begin(), head.end(), head.begin(), [](unsigned char c) { return std::tolower(c); });
-        const std::size_t length = head.find("content-length: ");
-        const std::size_t size = length == std::string::npos ? 0 : std::stoul(head.substr(length + 16));
-        while (received_.size() < end + 4 + size && clock_type::now() < deadline && !ended_) {
-            readUntil(std::string(1, '\0'), std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock_type::now()));
-        }
-        got.body = received_.substr(end + 4, size);
-        received_.erase(0, std::min(received_.size(), end + 4 + size));
-        return got;
-    }
-    // The server closed the connection within the time.
-    bool closedWithin(std::chrono::milliseconds within) {
-        const auto deadline = clock_type::now() + within;
-        while (clock_type::now() < deadline) {
-            readUntil(std::string(1, '\0'), std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock_type::now()));
-            if (ended_) return true;
-        }
-        return ended_;
-    }
-
-private:
-    int fd_ = -1;
-    std::string received_;
-    bool ended_ = false;
-};
-
-std::string reasonOf(const raw_client::answer& answer) {
-    const json body = json::parse(answer.body, nullptr, false);
-    return body.is_object() && body.contains("error") ? body["error"].get<std::string>() : "(" + answer.body + ")";
-}
 
 std::size_t residentBytes() {
     std::ifstream status("/proc/self/status");
@@ -304,6 +194,47 @@ TEST_F(ServeAttack, SlowClientsAreClosedAndBlockNoOne) {
     }
 }
 
+// Connections that never showed the token cannot lock anyone out: with the cap held
+// by idle ones (their headers' time far off), the page and the API still get in, the
+// oldest idle ones making room; a connection that showed the token is not among them.
+TEST_F(ServeAttack, IdleConnectionsAtTheCapDoNotLockThePageOut) {
+    options.limits.maxConnections = 32;
+    options.limits.headerTime = 60s;
+    open();
+    raw_client proven(server->port());
+    ASSERT_TRUE(proven.send(get("/api/state")));
+    ASSERT_EQ(proven.response().status, 200);
+    std::vector<std::unique_ptr<raw_client>> idle;
+    for (std::size_t i = 0; i < options.limits.maxConnections; ++i) {
+        idle.push_back(std::make_unique<raw_client>(server->port()));
+        ASSERT_TRUE(idle.back()->connected()) << i;
+    }
+    std::this_thread::sleep_for(200ms);  // all of them accepted
+    const auto asked = clock_type::now();
+    const raw_client::answer page = ask("GET / HTTP/1.1\r\n" + host() + "\r\n", 10s);
+    EXPECT_EQ(page.status, 200) << reasonOf(page);
+    EXPECT_LT(clock_type::now() - asked, 5s) << "the page waited for a time-out";
+    EXPECT_EQ(ask(get("/api/state"), 10s).status, 200);
+    EXPECT_TRUE(idle[0]->closedWithin(2s)) << "the oldest idle connection is still open";
+    ASSERT_TRUE(proven.send(get("/api/state")));
+    EXPECT_EQ(proven.response().status, 200) << "the connection that showed the token was closed";
+}
+
+// A connection that has not shown the token gets its headers' time for its first byte
+// too, not the kept-alive idle time; one that has shown it keeps the idle time.
+TEST_F(ServeAttack, AConnectionThatSendsNothingIsClosedAfterTheHeadersTime) {
+    options.limits.headerTime = 1000ms;
+    options.limits.idleTime = 60s;
+    open();
+    raw_client silent(server->port());
+    raw_client proven(server->port());
+    ASSERT_TRUE(proven.send(get("/api/state")));
+    ASSERT_EQ(proven.response().status, 200);
+    EXPECT_TRUE(silent.closedWithin(10s)) << "a silent connection is kept for the idle time";
+    ASSERT_TRUE(proven.send(get("/api/state")));
+    EXPECT_EQ(proven.response().status, 200);
+}
+
 // Streams beyond the cap get 503 while the others are served; a closed one is freed
 // within a second, by its end or the heartbeat.
 TEST_F(ServeAttack, StreamsBeyondTheCapGet503AndAClosedOneIsFreedWithinASecond) {
@@ -360,6 +291,24 @@ TEST_F(ServeAttack, TheTraceInMemoryIsBoundedAndTheFileHasItAll) {
     std::size_t lines = 0;
     for (std::string line; std::getline(file, line);) ++lines;
     EXPECT_GE(lines, total + 2) << "the unload too";  // AS and the destroy
+}
+
+// The trace file has every entry whole, however long its text: the page's trace cuts
+// a long text, the file does not.
+TEST_F(ServeAttack, TheTraceFileHasLongTextsWhole) {
+    options.session.traceFile = ::testing::TempDir() + "serve_attack_long_trace.txt";
+    open();
+    const std::string text(5000, 'x');
+    ASSERT_EQ(ask(post({{"type", "set"}, {"panel", "1"}, {"control", "121"}, {"property", "text"}, {"value", text}})).status,
+              200);
+    ASSERT_EQ(ask(post({{"type", "press"}, {"panel", "1"}, {"control", "111"}})).status, 200);
+    close();
+    std::ifstream file(options.session.traceFile);
+    bool whole = false;
+    for (std::string line; std::getline(file, line);) {
+        if (line.find("IW 6") != std::string::npos) whole = line.find(text) != std::string::npos;
+    }
+    EXPECT_TRUE(whole) << "the command's line does not hold the 5,000-byte text";
 }
 
 TEST_F(ServeAttack, NumbersAboveTheIntRangeAreRefusedUnsignedOrNot) {
@@ -443,6 +392,34 @@ TEST_F(ServeAttack, AHangingModuleIsEndedAfterItsTime) {
     EXPECT_EQ(ask(get("/")).status, 200);
 }
 
+// A large host state costs the module nothing: the state is answered from the copy the
+// server keeps, and the call time-out (short here) covers calls into the module alone,
+// so a healthy module is never ended for what the host does around it.
+TEST_F(ServeAttack, ALargeHostStateDoesNotEndAHealthyModule) {
+    options.session.module.callLimit = 100ms;
+    open();
+    raw_client client(server->port());
+    const std::string text((1 << 20) - 200, 'x');  // within the 1 MiB a body may hold
+    for (int i = 0; i < 24; ++i) {
+        ASSERT_TRUE(client.send(post({{"type", "set"}, {"panel", "1"}, {"control", std::to_string(300 + i)},
+                                      {"property", "text"}, {"value", text}})));
+        ASSERT_EQ(client.response(30s).status, 200) << i;
+    }
+    for (int asked = 0; asked < 3; ++asked) {
+        ASSERT_TRUE(client.send(get("/api/state")));
+        const raw_client::answer answered = client.response(30s);
+        ASSERT_EQ(answered.status, 200);
+        const json now = json::parse(answered.body, nullptr, false);
+        EXPECT_TRUE(now["loaded"]) << now["crashed"];
+        EXPECT_TRUE(now["crashed"].is_null()) << now["crashed"];
+        ASSERT_FALSE(now["panels"].empty());
+        EXPECT_EQ(now["panels"][0]["controls"].size(), 24u);
+    }
+    ASSERT_TRUE(client.send(post({{"type", "press"}, {"panel", "1"}, {"control", "111"}})));
+    EXPECT_EQ(client.response(30s).status, 200);
+    EXPECT_EQ(state()["problemCount"], 0);
+}
+
 // One keep-alive connection takes thousands of events in a row, each answered on it.
 // The rate is recorded, not judged (measured here: about 6,000 a second); the bound
 // only catches a server that stalls.
@@ -469,7 +446,7 @@ TEST_F(ServeAttack, AnIpv6BindIsBracketedAndAcceptedInTheHostCheck) {
     if (!server->ready()) GTEST_SKIP() << "no IPv6 loopback here: " << server->error();
     serving = std::thread([this] { server->run(); });
     const std::string port = std::to_string(server->port());
-    EXPECT_EQ(server->url().rfind("http://[::1]:" + port + "/?token=", 0), 0u) << server->url();
+    EXPECT_EQ(server->url().rfind("http://[::1]:" + port + "/#token=", 0), 0u) << server->url();
     raw_client client(server->port(), "::1");
     ASSERT_TRUE(client.connected());
     ASSERT_TRUE(client.send("GET /api/state HTTP/1.1\r\nHost: [::1]:" + port + "\r\n" + tokenLine() + "\r\n"));
@@ -484,6 +461,78 @@ TEST(ServeBind, AllOf127Slash8IsLoopbackAndOtherAddressesAreNot) {
     EXPECT_FALSE(isLoopbackAddress("0.0.0.0"));
     EXPECT_FALSE(isLoopbackAddress("192.168.1.1"));
     EXPECT_FALSE(isLoopbackAddress("::"));
+}
+
+// Started under a low soft limit on descriptors (a common default is 1,024, below
+// what the connection cap needs), serve raises it to the hard limit.
+TEST(ServeAttackCommand, TheDescriptorLimitIsRaisedToTheHardLimit) {
+    serve_process serve(ZORV_PANEL_MODULE, "ulimit -S -n 256");
+    ASSERT_TRUE(serve.started()) << "no URL: " << serve.url() << serve.errors();
+    std::ifstream limits("/proc/" + std::to_string(serve.pid()) + "/limits");
+    std::string soft, hard;
+    for (std::string line; std::getline(limits, line);) {
+        if (line.rfind("Max open files", 0) != 0) continue;
+        std::istringstream fields(line.substr(14));
+        fields >> soft >> hard;
+    }
+    ASSERT_FALSE(hard.empty()) << "no descriptor limit in /proc/PID/limits";
+    EXPECT_EQ(soft, hard);
+    EXPECT_NE(soft, "256");
+}
+
+// The processes whose parent is `parent`, from /proc.
+std::vector<pid_t> childrenOf(pid_t parent) {
+    std::vector<pid_t> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        const std::size_t close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream fields(line.substr(close + 2));
+        char state = 0;
+        pid_t ppid = 0;
+        fields >> state >> ppid;
+        if (ppid == parent) found.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    return found;
+}
+
+// Runs, and is not a zombie waiting to be reaped.
+bool stillRunning(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    const std::size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+// serve killed outright (SIGKILL, as the OOM killer does) while the module loops in a
+// call: its process ends too, and nothing of serve is left running.
+TEST(ServeAttackCommand, TheModuleProcessEndsWhenServeIsKilled) {
+    serve_process serve(ZORV_HANGING_MODULE);
+    ASSERT_TRUE(serve.started()) << "no URL: " << serve.url() << serve.errors();
+    const std::string body = R"({"type":"integer","value":1})";
+    raw_client client(serve.port());
+    ASSERT_TRUE(client.send("POST /api/events HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(serve.port()) +
+                            "\r\nX-Zorv-Token: " + serve.token() +
+                            "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+                            "\r\n\r\n" + body));
+    std::vector<pid_t> module;
+    const auto found = clock_type::now() + 10s;
+    while ((module = childrenOf(serve.pid())).empty() && clock_type::now() < found) std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(module.size(), 1u) << "the module's process is not to be found";
+    std::this_thread::sleep_for(300ms);  // the module in its endless call
+    ASSERT_FALSE(client.readable()) << "the call was answered";
+    ASSERT_EQ(kill(serve.pid(), SIGKILL), 0);
+    ASSERT_TRUE(serve.waitFor(10s));
+    const auto ended = clock_type::now() + 10s;
+    while (stillRunning(module[0]) && clock_type::now() < ended) std::this_thread::sleep_for(10ms);
+    const bool orphaned = stillRunning(module[0]);
+    if (orphaned) kill(module[0], SIGKILL);
+    EXPECT_FALSE(orphaned) << "the module's process " << module[0] << " ran on 10 s after serve was killed";
 }
 
 // The command under load: 8 keep-alive clients, 20 open streams and 20 slow clients,
@@ -568,3 +617,96 @@ INSTANTIATE_TEST_SUITE_P(Answers, ServeHeaders,
                                            headed_answer{"refusal", "/api/state", false, "\r\n\r\n"},
                                            headed_answer{"stream", "/api/stream", true, "retry:"}),
                          [](const ::testing::TestParamInfo<headed_answer>& row) { return row.param.name; });
+
+// Requests the standard refuses, each with its status and reason: a second Host header
+// (the first may match while the second names another server), a header folded onto
+// the next line (obs-fold), trailers past the headers' limits.
+struct malformed_request {
+    const char* name;
+    std::string (*request)(const std::string& host, const std::string& token);
+    int status;
+    const char* reason;
+};
+
+void PrintTo(const malformed_request& row, std::ostream* out) { *out << row.name; }
+
+std::string chunkedWithTrailers(const std::string& host, const std::string& token, int trailers, std::size_t size) {
+    const std::string body = R"({"type":"pointer"})";
+    char length[16];
+    std::snprintf(length, sizeof length, "%zx", body.size());
+    std::string request = "POST /api/events HTTP/1.1\r\n" + host + token +
+                          "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n" + length + "\r\n" +
+                          body + "\r\n0\r\n";
+    for (int i = 0; i < trailers; ++i) request += "X-T" + std::to_string(i) + ": " + std::string(size, 'a') + "\r\n";
+    return request + "\r\n";
+}
+
+class ServeMalformed : public ServeAttack, public ::testing::WithParamInterface<malformed_request> {};
+
+TEST_P(ServeMalformed, IsRefusedWithItsReason) {
+    open();
+    const malformed_request& row = GetParam();
+    const raw_client::answer refused = ask(row.request(host(), tokenLine()));
+    EXPECT_EQ(refused.status, row.status) << refused.body;
+    EXPECT_EQ(reasonOf(refused), row.reason);
+    EXPECT_EQ(state()["problemCount"], 0) << "the request reached the module";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, ServeMalformed,
+    ::testing::Values(
+        malformed_request{"a_second_host",
+                          [](const std::string& host, const std::string& token) {
+                              return "GET /api/state HTTP/1.1\r\n" + host + "Host: evil.example\r\n" + token + "\r\n";
+                          },
+                          400, "the request has more than one Host header"},
+        malformed_request{"a_folded_header",
+                          [](const std::string& host, const std::string& token) {
+                              return "GET /api/state HTTP/1.1\r\n" + host + "X-A: 1\r\n  folded\r\n" + token + "\r\n";
+                          },
+                          400, "a header is folded onto the next line (obs-fold)"},
+        malformed_request{"trailers_over_16_kib",
+                          [](const std::string& host, const std::string& token) {
+                              return chunkedWithTrailers(host, token, 20, 1000);
+                          },
+                          431, "the request's headers and trailers are over 16 KiB"},
+        malformed_request{"trailers_over_100_fields",
+                          [](const std::string& host, const std::string& token) {
+                              return chunkedWithTrailers(host, token, 120, 1);
+                          },
+                          431, "the request's headers and trailers have more than 100 fields"}),
+    [](const ::testing::TestParamInfo<malformed_request>& row) { return row.param.name; });
+
+// HEAD gets the answer's headers alone, its Content-Length that of GET's body, and the
+// connection goes on: the next answer on it reads whole. HEAD of the stream opens none.
+struct head_request {
+    const char* name;
+    const char* path;
+    bool withToken;
+    const char* type;
+};
+
+void PrintTo(const head_request& row, std::ostream* out) { *out << row.name; }
+
+class ServeHead : public ServeAttack, public ::testing::WithParamInterface<head_request> {};
+
+TEST_P(ServeHead, HasNoBodyAndTheConnectionGoesOn) {
+    open();
+    const head_request& row = GetParam();
+    raw_client client(server->port());
+    ASSERT_TRUE(client.send(std::string("HEAD ") + row.path + " HTTP/1.1\r\n" + host() + (row.withToken ? tokenLine() : "") +
+                            "\r\n" + get("/api/state")));
+    const std::string head = client.takeHead();
+    ASSERT_EQ(head.rfind("HTTP/1.1 200 ", 0), 0u) << head;
+    EXPECT_NE(head.find(std::string("Content-Type: ") + row.type), std::string::npos) << head;
+    const raw_client::answer next = client.response(5s);
+    // What follows the head is the next answer, not a body or a stream.
+    EXPECT_EQ(next.status, 200) << head;
+    EXPECT_TRUE(json::parse(next.body, nullptr, false).contains("loaded")) << next.body;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ServeHead,
+                         ::testing::Values(head_request{"page", "/", false, "text/html"},
+                                           head_request{"state", "/api/state", true, "application/json"},
+                                           head_request{"stream", "/api/stream", true, "text/event-stream"}),
+                         [](const ::testing::TestParamInfo<head_request>& row) { return row.param.name; });

@@ -17,10 +17,10 @@
 class serve_process {
 public:
     // Starts `./zorv-host serve MODULE --port 0` with SIGINT, SIGTERM and SIGHUP at
-    // their default actions and no signal blocked, whatever this process has (or with
-    // the one `ignoring` names, as the shell names it, e.g. "HUP", ignored, as nohup
-    // or a script's background job starts it), and reads the URL it prints first.
-    explicit serve_process(const std::string& module, const std::string& ignoring = "",
+    // their default actions and no signal blocked, whatever this process has, after
+    // the shell commands of `prelude` when there are any (e.g. "trap '' HUP", as nohup
+    // starts it, or "ulimit -S -n 256"), and reads the URL it prints first.
+    explicit serve_process(const std::string& module, const std::string& prelude = "",
                            std::chrono::milliseconds limit = std::chrono::seconds(10)) {
         int out[2], err[2];
         if (pipe2(out, O_CLOEXEC) != 0) return;
@@ -46,10 +46,10 @@ public:
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
         std::string program = "./zorv-host", command = "serve", path = module, port = "--port", any = "0";
         char* argv[] = {program.data(), command.data(), path.data(), port.data(), any.data(), nullptr};
-        std::string shell = "/bin/sh", option = "-c", script = "trap '' " + ignoring + "; exec \"$0\" \"$@\"";
+        std::string shell = "/bin/sh", option = "-c", script = prelude + "; exec \"$0\" \"$@\"";
         char* shellArgv[] = {shell.data(), option.data(), script.data(), program.data(), command.data(),
                              path.data(),  port.data(),   any.data(),    nullptr};
-        char** spawned = ignoring.empty() ? argv : shellArgv;
+        char** spawned = prelude.empty() ? argv : shellArgv;
         if (posix_spawn(&pid_, spawned[0], &files, &attributes, spawned, environ) != 0) pid_ = 0;
         posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&files);
@@ -66,7 +66,7 @@ public:
         output_ = line.substr(end + 1);
         url_ = line.substr(0, end);
         const std::string prefix = "http://127.0.0.1:";
-        const std::size_t slash = url_.find('/', prefix.size()), token = url_.find("?token=");
+        const std::size_t slash = url_.find('/', prefix.size()), token = url_.find("#token=");
         if (url_.rfind(prefix, 0) != 0 || slash == std::string::npos || token == std::string::npos) return;
         port_ = std::stoi(url_.substr(prefix.size(), slash - prefix.size()));
         token_ = url_.substr(token + 7);

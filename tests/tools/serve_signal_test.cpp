@@ -148,14 +148,14 @@ TEST(ServeStop, AnIdleConnectionDoesNotHoldIt) {
 
 // A script's background job comes with SIGINT ignored: SIGINT stops it all the same.
 TEST(ServeStop, SigintStopsItEvenWhenItCameIgnored) {
-    serve_process serve(ZORV_PANEL_MODULE, "INT");
+    serve_process serve(ZORV_PANEL_MODULE, "trap '' INT");
     ASSERT_TRUE(serve.started()) << "no URL: " << serve.url();
     expectStoppedBy(serve, SIGINT, "SIGINT");
 }
 
 // Under nohup SIGHUP stays ignored: the server goes on serving, and SIGTERM stops it.
 TEST(ServeStop, SighupIgnoredAsUnderNohupLeavesItServing) {
-    serve_process serve(ZORV_PANEL_MODULE, "HUP");
+    serve_process serve(ZORV_PANEL_MODULE, "trap '' HUP");
     ASSERT_TRUE(serve.started()) << "no URL: " << serve.url();
     ASSERT_EQ(kill(serve.pid(), SIGHUP), 0);
     EXPECT_FALSE(serve.waitFor(300ms));

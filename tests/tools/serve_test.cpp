@@ -115,19 +115,21 @@ TEST_F(Serve, OnlyTheTokenHolderAtThisAddressGetsIn) {
     EXPECT_EQ(client->Get("/api/state")->status, 403);
     EXPECT_EQ(client->Get("/api/state", {{"X-Zorv-Token", "wrong"}})->status, 403);
     EXPECT_EQ(client->Post("/api/events", R"({"type":"pointer"})", "application/json")->status, 403);
-    // The token comes in the page's address once; the API takes it from the header or
-    // the cookie that page load sets, never from a URL.
+    // The token comes in the page's address once, in its fragment; the API takes it
+    // from the header alone, never from a URL or a cookie (which would go to every port
+    // of this host), and the page sets no cookie.
     EXPECT_EQ(client->Get(("/api/state?token=" + server->token()).c_str())->status, 403);
     EXPECT_EQ(client->Get("/api/state", withToken())->status, 200);
-    const httplib::Result page = client->Get(("/?token=" + server->token()).c_str());
+    EXPECT_EQ(server->url(), "http://127.0.0.1:" + std::to_string(server->port()) + "/#token=" + server->token());
+    const httplib::Result page = client->Get("/");
     ASSERT_TRUE(page);
-    const std::string cookie = page->get_header_value("Set-Cookie");
-    EXPECT_NE(cookie.find("HttpOnly"), std::string::npos) << cookie;
-    EXPECT_NE(cookie.find("SameSite=Strict"), std::string::npos) << cookie;
+    EXPECT_EQ(page->status, 200);
+    EXPECT_FALSE(page->has_header("Set-Cookie"));
     EXPECT_EQ(page->get_header_value("Referrer-Policy"), "no-referrer");
-    EXPECT_EQ(client->Get("/api/state", {{"Cookie", cookie.substr(0, cookie.find(';'))}})->status, 200);
-    EXPECT_EQ(client->Get("/api/state", {{"Cookie", "zorv_token_" + std::to_string(server->port()) + "=wrong"}})->status,
-              403);
+    for (const std::string& cookie : {"zorv_token_" + std::to_string(server->port()) + "=" + server->token(),
+                                      "token=" + server->token(), server->token()}) {
+        EXPECT_EQ(client->Get("/api/state", {{"Cookie", cookie}})->status, 403) << cookie;
+    }
 
     const std::string port = std::to_string(server->port());
     for (const std::string& host : {"evil.example:" + port, std::string("localhost:1"), std::string("127.0.0.1")}) {

@@ -72,7 +72,7 @@ public:
         output_.erase(0, end + 1);
         if (!url_.empty() && url_.back() == '\r') url_.pop_back();
         const std::string prefix = "http://127.0.0.1:";
-        const std::size_t slash = url_.find('/', prefix.size()), token = url_.find("?token=");
+        const std::size_t slash = url_.find('/', prefix.size()), token = url_.find("#token=");
         if (url_.rfind(prefix, 0) != 0 || slash == std::string::npos || token == std::string::npos) return;
         port_ = std::atoi(url_.substr(prefix.size(), slash - prefix.size()).c_str());
         token_ = url_.substr(token + 7);
@@ -247,7 +247,9 @@ void panelRun(const std::string& host, const std::string& module) {
     serve_child serve(host, module);
     check(serve.started(), "the server prints its URL", serve.url());
     if (!serve.started()) return;
-    const std::string path = serve.url().substr(serve.url().find('/', 7));
+    // The page's path, without the fragment that holds the token (a browser never sends it).
+    const std::string address = serve.url().substr(0, serve.url().find('#'));
+    const std::string path = address.substr(address.find('/', 7));
     const answer page = request(serve.port(), "GET", path, "");
     check(page.status == 200 && page.body.find("<html") != std::string::npos, "GET / answers the page",
           std::to_string(page.status));

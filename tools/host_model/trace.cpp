@@ -96,12 +96,12 @@ std::string readableText(const std::string& text, std::size_t longest) {
     return out;
 }
 
-void appendTextLine(std::string& out, const trace_entry& e) {
-    const auto text = [&] { appendReadable(out, e.text); };
+void appendTextLine(std::string& out, const trace_entry& e, std::size_t longest) {
+    const auto text = [&] { appendReadable(out, e.text, longest); };
     const auto detail = [&](const char* before, const char* after) {
         if (e.detail.empty()) return;
         out += before;
-        appendReadable(out, e.detail);
+        appendReadable(out, e.detail, longest);
         out += after;
     };
     switch (e.kind) {
@@ -120,9 +120,9 @@ void appendTextLine(std::string& out, const trace_entry& e) {
     out += '\n';
 }
 
-std::string textLine(const trace_entry& e) {
+std::string textLine(const trace_entry& e, std::size_t longest) {
     std::string out;
-    appendTextLine(out, e);
+    appendTextLine(out, e, longest);
     return out;
 }
 

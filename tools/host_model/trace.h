@@ -84,10 +84,11 @@ private:
     std::string latestProblem_;
 };
 
-// One entry in each form, with its line end.
-std::string textLine(const trace_entry& entry);
+// One entry in each form, with its line end. The text form's texts are cut to
+// `longest` bytes (shortened below); SIZE_MAX keeps them whole.
+std::string textLine(const trace_entry& entry, std::size_t longest = 200);
 // The text form's line, appended to `out` (which a writer may reuse from line to line).
-void appendTextLine(std::string& out, const trace_entry& entry);
+void appendTextLine(std::string& out, const trace_entry& entry, std::size_t longest = 200);
 std::string jsonLine(const trace_entry& entry);
 // The diagram begins with mermaidHeader(); mermaidLines() may give none or two lines.
 std::string mermaidHeader();

@@ -2,11 +2,16 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "fault_names.h"
 
 #if defined(_WIN32)
 #  include <windows.h>
+
+#  include <condition_variable>
+#  include <mutex>
+#  include <thread>
 
 #  include "windows_command_line.h"
 #else
@@ -37,10 +42,55 @@ std::string describeExit(const child_exit& exit) {
 #endif
 }
 
+#if defined(_WIN32)
+struct child_process::output_reader {
+    static constexpr std::size_t kHeld = 1 << 20;  // read ahead of read() at most
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::string held;
+    bool closed = false;    // the child's output has ended
+    bool stopping = false;  // the object goes: read no more
+    std::thread thread;
+
+    explicit output_reader(HANDLE from) : thread([this, from] { readAll(from); }) {}
+    ~output_reader() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopping = true;
+        }
+        changed.notify_all();
+        thread.join();
+    }
+
+    void readAll(HANDLE from) {
+        for (;;) {
+            char chunk[65536];
+            DWORD got = 0;
+            const BOOL read = ReadFile(from, chunk, sizeof chunk, &got, nullptr);
+            std::unique_lock<std::mutex> lock(mutex);
+            if (!read || got == 0) {
+                closed = true;
+                changed.notify_all();
+                return;
+            }
+            held.append(chunk, got);
+            changed.notify_all();
+            changed.wait(lock, [this] { return held.size() < kHeld || stopping; });
+            if (stopping) return;
+        }
+    }
+};
+#endif
+
 child_process::~child_process() {
     closeInput();
     if (started_ && !waitForExit(std::chrono::milliseconds(500))) end();
 #if defined(_WIN32)
+    // The job's end takes whatever of the child still runs, and with it the last writer
+    // of its output: the reading thread sees the end and is joined.
+    if (job_) CloseHandle(job_);
+    output_.reset();
     if (process_) CloseHandle(process_);
     if (fromChild_) CloseHandle(fromChild_);
 #else
@@ -122,8 +172,9 @@ child_process::child_process(const std::string& program, const std::vector<std::
     std::string commandLine = quoteWindowsArgument(self);
     for (const std::string& argument : arguments) commandLine += " " + quoteWindowsArgument(argument);
     PROCESS_INFORMATION process{};
-    // No console of its own: Ctrl-C in the parent's console is the parent's alone.
-    const DWORD flags = CREATE_NO_WINDOW | (listed ? EXTENDED_STARTUPINFO_PRESENT : 0);
+    // No console of its own: Ctrl-C in the parent's console is the parent's alone. It
+    // starts suspended, to be put in the job before it runs a line.
+    const DWORD flags = CREATE_NO_WINDOW | CREATE_SUSPENDED | (listed ? EXTENDED_STARTUPINFO_PRESENT : 0);
     const BOOL created = CreateProcessA(self.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr,
                                         nullptr, &startup.StartupInfo, &process);
     const DWORD createError = created ? 0 : GetLastError();
@@ -135,8 +186,23 @@ child_process::child_process(const std::string& program, const std::vector<std::
         startError_ = "cannot start " + self + " (error " + std::to_string(createError) + ")";
         return;
     }
+    // In a job that ends it when the job's last handle, ours, closes: when this program
+    // ends, however it ends. (Where jobs cannot be had, the child learns it from the end
+    // of its input.)
+    job_ = CreateJobObjectA(nullptr, nullptr);
+    if (job_) {
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        if (!SetInformationJobObject(job_, JobObjectExtendedLimitInformation, &limits, sizeof limits) ||
+            !AssignProcessToJobObject(job_, process.hProcess)) {
+            CloseHandle(job_);
+            job_ = nullptr;
+        }
+    }
+    ResumeThread(process.hThread);
     CloseHandle(process.hThread);
     process_ = process.hProcess;
+    output_ = std::make_unique<output_reader>(fromChild_);
     started_ = true;
 }
 
@@ -153,22 +219,13 @@ void child_process::closeInput() {
 }
 
 child_process::read_result child_process::read(std::string& out, std::chrono::milliseconds wait) {
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    DWORD available = 0;
-    for (;;) {
-        if (!fromChild_ || !PeekNamedPipe(fromChild_, nullptr, 0, nullptr, &available, nullptr)) {
-            return read_result::closed;
-        }
-        if (available > 0) break;
-        if (std::chrono::steady_clock::now() >= deadline) return read_result::quiet;
-        Sleep(1);
-    }
-    char chunk[4096];
-    DWORD got = 0;
-    if (!ReadFile(fromChild_, chunk, available < sizeof chunk ? available : sizeof chunk, &got, nullptr) || got == 0) {
-        return read_result::closed;
-    }
-    out.append(chunk, got);
+    if (!output_) return read_result::closed;
+    std::unique_lock<std::mutex> lock(output_->mutex);
+    output_->changed.wait_for(lock, wait, [this] { return !output_->held.empty() || output_->closed; });
+    if (output_->held.empty()) return output_->closed ? read_result::closed : read_result::quiet;
+    out += output_->held;
+    output_->held.clear();
+    output_->changed.notify_all();
     return read_result::got;
 }
 
@@ -202,13 +259,13 @@ child_process::child_process(const std::string& program, const std::vector<std::
     const std::string self = program.empty() ? thisProgram() : program;
     int toChild[2], fromChild[2];
     if (pipe2(toChild, O_CLOEXEC) != 0) {
-        startError_ = "cannot create a pipe for the child process";
+        startError_ = std::string("cannot create a pipe for the child process: ") + std::strerror(errno);
         return;
     }
     if (pipe2(fromChild, O_CLOEXEC) != 0) {
+        startError_ = std::string("cannot create a pipe for the child process: ") + std::strerror(errno);
         close(toChild[0]);
         close(toChild[1]);
-        startError_ = "cannot create a pipe for the child process";
         return;
     }
     // The pipes become its standard input and output; every other descriptor closes.

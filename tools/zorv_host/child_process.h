@@ -2,13 +2,15 @@
 // process, never a fork of this one, with the arguments given: its standard input and
 // output on pipes that the parent holds, its standard error the parent's own (NUL on
 // Windows when the parent has none). The child inherits no other descriptor or handle
-// of the parent's (a server's sockets among them). One thread at a time uses an
-// object; its destructor closes the child's input, gives the child half a second to
-// end, and then ends it.
+// of the parent's (a server's sockets among them). On Windows the child is in a job
+// that ends it when this program ends, however it ends; a POSIX child sees the end of
+// its input then. One thread at a time uses an object; its destructor closes the
+// child's input, gives the child half a second to end, and then ends it.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,8 +61,13 @@ private:
     std::optional<child_exit> exit_;
 #if defined(_WIN32)
     void* process_ = nullptr;
+    void* job_ = nullptr;  // ends the child when this program ends
     void* toChild_ = nullptr;
     void* fromChild_ = nullptr;
+    // What the child writes, read on a thread of its own as it comes (an anonymous
+    // pipe cannot be waited on with a time-out), for read() to wait for without polling.
+    struct output_reader;
+    std::unique_ptr<output_reader> output_;
 #else
     int pid_ = 0;
     int toChild_ = -1;

@@ -135,11 +135,26 @@ int main(int argc, char** argv) {
                              "--bind is not a loopback address; may repeat");
     serveCommand->add_option("--trace-file", server.session.traceFile, "Write the whole trace to this file as it comes");
     serveCommand->add_option("--keep-entries", server.session.keptEntries,
-                             "Trace entries kept in memory for the page (default 50000)")
-        ->check(CLI::PositiveNumber);
+                             "Trace entries kept in memory for the page, 1 to 10000000 (default 50000)")
+        ->check(CLI::Range(std::size_t(1), std::size_t(10'000'000)));
     serveCommand->add_option("--call-timeout", serveOptions.callSeconds,
-                             "Seconds a call into the module may take before its process is ended (default 10)")
-        ->check(CLI::PositiveNumber);
+                             "Seconds a call into the module may take before its process is ended, 0.1 to 86400 "
+                             "(default 10)")
+        ->check(CLI::Validator(
+            [](std::string& given) -> std::string {
+                double seconds = 0;
+                try {
+                    std::size_t used = 0;
+                    seconds = std::stod(given, &used);
+                    if (used != given.size()) return "a number of seconds from 0.1 to 86400, not " + given;
+                } catch (const std::exception&) {
+                    return "a number of seconds from 0.1 to 86400, not " + given;
+                }
+                // NaN fails both comparisons.
+                if (!(seconds >= 0.1 && seconds <= 86400)) return "a number of seconds from 0.1 to 86400, not " + given;
+                return "";
+            },
+            "SECONDS"));
     serveCommand->add_flag("--watch", server.watch,
                            "Reload the module when its file holds a new build, replaying the session so far");
     serveCommand->add_flag("--module-process", serveOptions.moduleProcess)->group("");

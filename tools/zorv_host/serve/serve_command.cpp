@@ -20,6 +20,7 @@
 #  include <unistd.h>
 #endif
 
+#include "descriptor_limit.h"
 #include "exit_codes.h"
 #include "fault_names.h"
 #include "inputs.h"
@@ -220,6 +221,9 @@ int serve(serve_command_options options) {
         server.session.descriptions.push_back(description);
     }
 
+    if (const std::optional<std::size_t> descriptors = raiseDescriptorLimit()) {
+        server.limits.maxConnections = connectionCapUnder(*descriptors, server.limits.maxConnections);
+    }
     stop_signals stopSignals;  // before panel_server starts its threads
     panel_server served(server);
     if (!served.ready()) {

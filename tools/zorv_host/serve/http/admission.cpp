@@ -4,18 +4,16 @@
 
 namespace {
 
-bool tokenInCookie(const std::string& cookies, const std::string& name, const std::string& token) {
-    std::size_t at = 0;
-    while (at < cookies.size()) {
-        std::size_t end = cookies.find(';', at);
-        if (end == std::string::npos) end = cookies.size();
-        std::string pair = cookies.substr(at, end - at);
-        const std::size_t start = pair.find_first_not_of(' ');
-        pair = start == std::string::npos ? "" : pair.substr(start);
-        if (pair == name + "=" + token) return true;
-        at = end + 1;
+// Whether `given` is the token, in a time that does not depend on where they differ
+// (nor on `given`'s length beyond the token's), so that the time of a refusal tells
+// nothing of the token.
+bool sameToken(const std::string& given, const std::string& token) {
+    unsigned difference = given.size() == token.size() ? 0u : 1u;
+    for (std::size_t i = 0; i < token.size(); ++i) {
+        const unsigned char offered = i < given.size() ? static_cast<unsigned char>(given[i]) : 0u;
+        difference |= offered ^ static_cast<unsigned char>(token[i]);
     }
-    return false;
+    return difference == 0;
 }
 
 admission refused(admission given, unsigned status, std::string reason) {
@@ -51,6 +49,7 @@ admission admit(const request_head& head, const admission_rules& rules) {
     if (head.fields > rules.maxHeaderFields) {
         return refused(result, 431, "the request has more than " + std::to_string(rules.maxHeaderFields) + " header fields");
     }
+    if (head.repeatedHost) return refused(result, 400, "the request has more than one Host header");
     const std::string host = head.host.value_or("");
     if (std::find(rules.hosts.begin(), rules.hosts.end(), host) == rules.hosts.end()) {
         return refused(result, 403, "the Host header names another server");
@@ -60,14 +59,11 @@ admission admit(const request_head& head, const admission_rules& rules) {
     result.query = question == std::string::npos ? "" : head.target.substr(question + 1);
     const bool api = result.path == "/api" || result.path.rfind("/api/", 0) == 0;
     if (api) {
-        const bool inCookie = head.cookie && !head.cookie->empty() &&
-                              tokenInCookie(*head.cookie, rules.cookieName, rules.token);
-        result.tokenGiven = inCookie || head.token.value_or("") == rules.token;
+        result.tokenGiven = head.token && sameToken(*head.token, rules.token);
         if (!result.tokenGiven) {
             return refused(result, 403,
-                           queryValue(result.query, "token")
-                               ? "the token belongs in the X-Zorv-Token header or the page's cookie, not the URL"
-                               : "the token is missing or wrong");
+                           queryValue(result.query, "token") ? "the token belongs in the X-Zorv-Token header, not the URL"
+                                                             : "the token is missing or wrong");
         }
     }
     if (head.contentEncoding) return refused(result, 415, "request bodies must not be encoded (Content-Encoding)");

@@ -2,9 +2,10 @@
 // alone, before anything of its body is read. A pure function of the head and the
 // server's rules: the same head gets the same answer, and nothing is read or written.
 //
-// In order: at most `maxHeaderFields` fields (else 431); the Host one of the server's
-// (403); /api/ needs the token in the X-Zorv-Token header or the page's cookie (403,
-// saying so when it came in the URL instead); no Content-Encoding (415); a POST says
+// In order: at most `maxHeaderFields` fields (else 431); one Host header (400), and
+// that one of the server's (403); /api/ needs the token in the X-Zorv-Token header, compared in constant time
+// (403, saying so when it came in the URL instead; no cookie carries it, since a
+// cookie goes to every port of the host); no Content-Encoding (415); a POST says
 // Content-Type: application/json (415) and comes from this origin or none (403); a
 // declared body is at most `maxBody` (413); only POST /api/events takes a body (400).
 #pragma once
@@ -21,8 +22,8 @@ struct request_head {
     std::string method;  // "GET", "POST", ...
     std::string target;  // the path and the query
     std::size_t fields = 0;
-    std::optional<std::string> host;
-    std::optional<std::string> cookie;
+    std::optional<std::string> host;  // the first Host header
+    bool repeatedHost = false;        // more than one Host header came
     std::optional<std::string> token;  // X-Zorv-Token
     std::optional<std::string> contentEncoding;
     std::optional<std::string> contentType;
@@ -33,7 +34,6 @@ struct request_head {
 
 struct admission_rules {
     std::vector<std::string> hosts;  // the Host values accepted
-    std::string cookieName;
     std::string token;
     std::size_t maxHeaderFields = 100;
     std::size_t maxBody = 1 << 20;

@@ -4,6 +4,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <algorithm>
 #include <csignal>
 #include <deque>
 #include <limits>
@@ -12,7 +13,9 @@
 #include <random>
 
 #include "admission.h"
+#include "connection_timer.h"
 #include "event_stream.h"
+#include "module_handoff.h"
 #include "module_watch.h"
 #include "response_headers.h"
 #include "routes.h"
@@ -37,17 +40,7 @@ std::string randomToken() {
     return token;
 }
 
-std::string jsonText(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
-
 std::string text(beast::string_view view) { return std::string(view.data(), view.size()); }
-
-struct answer_data {
-    unsigned status = 200;
-    std::string body;
-    std::string type = "application/json";
-};
-
-answer_data jsonAnswer(unsigned status, const json& body) { return {status, jsonText(body), "application/json"}; }
 
 class connection;
 
@@ -55,7 +48,7 @@ class connection;
 // session (the module thread's) and what the constructor sets before either runs.
 struct server_state {
     serve_options options;
-    admission_rules admissionRules;  // the Host values accepted, the token and its cookie
+    admission_rules admissionRules;  // the Host values accepted and the token
     std::string error;
     int port = -1;
 
@@ -65,6 +58,9 @@ struct server_state {
     std::shared_ptr<std::size_t> connections = std::make_shared<std::size_t>(0);
     std::size_t streams = 0;
     std::vector<std::weak_ptr<connection>> streamList;
+    // The connections that have not shown the token yet, oldest first (some of them
+    // since closed or proven: those are skipped, and dropped now and then).
+    std::deque<std::weak_ptr<connection>> unproven;
     // The stream's messages (one trace entry each), the latest of them: message
     // `firstMessage` is messages.front().
     std::deque<std::string> messages;
@@ -78,6 +74,7 @@ struct server_state {
     std::unique_ptr<serve_session> session;
     std::size_t published = 0;  // the module thread's: entries handed to the event loop
     serial_executor moduleThread;
+    module_handoff handoff{moduleThread, io, session, [this] { publish(); }};
 
     // --watch: the file's watch, its timer, and a reload under way on the module thread.
     std::optional<module_watch> watch;
@@ -85,6 +82,9 @@ struct server_state {
     bool reloading = false;
 
     void accept();
+    // At the connection cap: closes the oldest connection that has not shown the token,
+    // other than `asking`; false when there is none.
+    bool makeRoom(const connection* asking);
     void watchModule();
     void addMessages(std::size_t first, std::vector<std::string> added);
     // On the module thread: hands the entries the session has added to the streams.
@@ -116,18 +116,24 @@ public:
           count_(server.connections) {
         ++*count_;
     }
-    ~connection() { --*count_; }
+    ~connection() { uncount(); }
 
     void start() {
         beast::error_code ignored;
         socket_.set_option(tcp::no_delay(true), ignored);
-        if (*count_ > limits_.maxConnections) {
+        server_.unproven.push_back(shared_from_this());
+        if (*count_ > limits_.maxConnections && !server_.makeRoom(this)) {
             request_.keep_alive(false);
-            refuse(503, "too many open connections (" + std::to_string(limits_.maxConnections) + ")");
+            refuse(503, "too many open connections (" + std::to_string(limits_.maxConnections) +
+                            "), each of them with the token");
             return;
         }
         awaitRequest();
     }
+
+    // Open and without the token so far: closed first when the cap is reached.
+    bool evictable() const { return !closed_ && !shownToken_; }
+    void evict() { closeNow(); }
 
     // A stream's new messages are there.
     void pump() {
@@ -149,17 +155,9 @@ private:
     enum class phase { idle, header, body, handling, writing, stream, closing };
 
     void arm(std::chrono::milliseconds time) {
-        const unsigned generation = ++generation_;
-        timer_.expires_after(time);
-        timer_.async_wait([self = shared_from_this(), generation](beast::error_code error) {
-            if (error || generation != self->generation_) return;
-            self->expired();
-        });
+        timer_.arm(time, shared_from_this(), [this] { expired(); });
     }
-    void disarm() {
-        ++generation_;
-        timer_.cancel();
-    }
+    void disarm() { timer_.disarm(); }
     void expired() {
         if (closed_) return;
         if (phase_ == phase::stream) return heartbeat();
@@ -173,9 +171,17 @@ private:
         closeNow();
     }
 
+    // A closed connection no longer counts towards the cap, whatever of it is still
+    // under way.
+    void uncount() {
+        if (counted_) --*count_;
+        counted_ = false;
+    }
+
     void closeNow() {
         if (closed_) return;
         closed_ = true;
+        uncount();
         if (phase_ == phase::stream) --server_.streams;
         disarm();
         beast::error_code ignored;
@@ -184,11 +190,12 @@ private:
     }
 
     // Between requests: wait for the next one's first byte (a kept-alive connection
-    // may idle), then its headers must come within their time.
+    // that has shown the token may idle; one that has not gets the headers' time for
+    // it), then its headers must come within their time.
     void awaitRequest() {
         phase_ = phase::idle;
         if (buffer_.size() > 0) return readHeader();
-        arm(limits_.idleTime);
+        arm(shownToken_ ? limits_.idleTime : limits_.headerTime);
         socket_.async_wait(tcp::socket::wait_read, [self = shared_from_this()](beast::error_code error) {
             if (error || self->closed_) return self->closeNow();
             self->readHeader();
@@ -198,16 +205,41 @@ private:
     void readHeader() {
         phase_ = phase::header;
         timedOut_ = false;
+        headOnly_ = false;
         parser_.emplace();
         parser_->header_limit(static_cast<std::uint32_t>(limits_.maxHeaderBytes));
         // The declared length is weighed after admission (413 only for the admitted);
         // the limit on the bytes read is set before the body is read.
         parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
         arm(limits_.headerTime);
-        http::async_read_header(socket_, buffer_, *parser_,
-                                [self = shared_from_this()](beast::error_code error, std::size_t) {
-                                    self->onHeader(error);
-                                });
+        readHeaderPart();
+    }
+
+    // The headers are read here up to their blank line, and only then parsed, so that
+    // their bytes can be looked at as sent: a line folded onto the one before (obs-fold)
+    // is refused, where the parser would join the two.
+    void readHeaderPart() {
+        const std::string_view got(static_cast<const char*>(buffer_.data().data()), buffer_.size());
+        const std::size_t end = got.find("\r\n\r\n");
+        if (end != std::string_view::npos && end + 4 <= limits_.maxHeaderBytes) {
+            const std::string_view lines = got.substr(0, end + 2);
+            if (lines.find("\r\n ") != std::string_view::npos || lines.find("\r\n\t") != std::string_view::npos) {
+                disarm();
+                request_ = {};
+                return refuse(400, "a header is folded onto the next line (obs-fold)");
+            }
+            beast::error_code error;
+            buffer_.consume(parser_->put(net::buffer(got.data(), end + 4), error));
+            if (!error && !parser_->is_header_done()) error = http::error::partial_message;
+            return onHeader(error);
+        }
+        if (got.size() >= limits_.maxHeaderBytes) return onHeader(http::error::header_limit);
+        const std::size_t room = std::min<std::size_t>(4096, buffer_.max_size() - buffer_.size());
+        socket_.async_read_some(buffer_.prepare(room), [self = shared_from_this()](beast::error_code error, std::size_t read) {
+            self->buffer_.commit(read);
+            if (error) return self->onHeader(error == net::error::eof ? http::error::end_of_stream : error);
+            self->readHeaderPart();
+        });
     }
 
     // The request line and the headers that admission looks at.
@@ -221,7 +253,7 @@ private:
             return text(request[name]);
         };
         head.host = field(http::field::host);
-        head.cookie = field(http::field::cookie);
+        head.repeatedHost = request.count(http::field::host) > 1;
         head.token = field("X-Zorv-Token");
         head.contentEncoding = field(http::field::content_encoding);
         head.contentType = field(http::field::content_type);
@@ -247,8 +279,11 @@ private:
         const http::request<http::string_body>& request = parser_->get();
         request_.version(request.version());
         request_.keep_alive(request.keep_alive());
+        headOnly_ = request.method() == http::verb::head;
+        headerFields_ = static_cast<std::size_t>(std::distance(request.begin(), request.end()));
         const admission let = admit(headOf(request), server_.admissionRules);
         admitted_ = let.tokenGiven;
+        if (let.tokenGiven) shownToken_ = true;
         path_ = let.path;
         query_ = let.query;
         if (!let.admitted()) return refuse(let.status, let.reason);
@@ -282,6 +317,21 @@ private:
         }
         if (error == http::error::end_of_stream || error == net::error::eof) return closeNow();
         if (error) return refuse(400, "a malformed request body: " + error.message());
+        // A chunked body's trailers join the headers, and are held to their limits.
+        std::size_t fields = 0, bytes = 0;
+        for (const auto& field : parser_->get()) {
+            ++fields;
+            bytes += field.name_string().size() + field.value().size() + 4;
+        }
+        if (fields > headerFields_) {
+            if (fields > limits_.maxHeaderFields) {
+                return refuse(431, "the request's headers and trailers have more than " +
+                                       std::to_string(limits_.maxHeaderFields) + " fields");
+            }
+            if (bytes > limits_.maxHeaderBytes) {
+                return refuse(431, "the request's headers and trailers are over " + bytesText(limits_.maxHeaderBytes));
+            }
+        }
         route();
     }
 
@@ -289,16 +339,7 @@ private:
         phase_ = phase::handling;
         const route_choice chosen = routeOf(text(parser_->get().method_string()), path_);
         switch (chosen.to) {
-            case route::page: {
-                answer_data page{200, servePage(), "text/html; charset=utf-8"};
-                const admission_rules& rules = server_.admissionRules;
-                if (queryValue(query_, "token") == rules.token) {
-                    // The page's first load: from here on the cookie carries the token, and
-                    // the page takes it out of its address.
-                    cookie_ = rules.cookieName + "=" + rules.token + "; Path=/; HttpOnly; SameSite=Strict";
-                }
-                return respond(std::move(page));
-            }
+            case route::page: return respond({200, servePage(), "text/html; charset=utf-8"});
             case route::events: {
                 std::string body = std::move(parser_->get().body());
                 return onModule([body = std::move(body)](serve_session& session) {
@@ -321,28 +362,20 @@ private:
                 return onModule([](serve_session& session) {
                     return answer_data{200, session.traceText(), "text/plain; charset=utf-8"};
                 });
-            case route::stream: return openStream();
+            case route::stream:
+                // HEAD of the stream: the head a stream's answer would have, and no stream.
+                if (headOnly_) return respond({200, "", "text/event-stream"});
+                return openStream();
             case route::refused: break;
         }
         refuse(chosen.status, chosen.reason);
     }
 
-    // Runs `work` on the module thread and answers with what it gives. Reads go ahead
-    // of waiting events: each client's own events are answered before it asks again,
-    // so a read still sees everything it sent.
+    // Runs `work` on the module thread and answers with what it gives (module_handoff.h).
     template <class Work>
     void onModule(Work work, bool read = true) {
-        server_state* server = &server_;
-        server_.moduleThread.post([self = shared_from_this(), server, work = std::move(work)]() mutable {
-            answer_data answered;
-            try {
-                answered = work(*server->session);
-            } catch (const std::exception& failure) {
-                answered = jsonAnswer(500, {{"error", std::string("the server failed: ") + failure.what()}});
-            }
-            server->publish();
-            net::post(server->io, [self, answered = std::move(answered)]() mutable { self->respond(std::move(answered)); });
-        }, read);
+        server_.handoff.post(std::move(work),
+                             [self = shared_from_this()](answer_data answered) { self->respond(std::move(answered)); }, read);
     }
 
     static void decorate(http::response<http::string_body>& response) {
@@ -361,11 +394,15 @@ private:
             static_cast<http::status>(answered.status), request_.version() ? request_.version() : 11);
         decorate(*response);
         response->set(http::field::content_type, answered.type);
-        if (!cookie_.empty()) response->set(http::field::set_cookie, cookie_);
-        cookie_.clear();
         response->body() = std::move(answered.body);
         response->keep_alive(request_.keep_alive() && !closeAfter_);
         response->prepare_payload();
+        if (headOnly_) {
+            // HEAD: the length GET's body would have, and no body.
+            const std::size_t length = response->body().size();
+            response->body().clear();
+            response->content_length(length);
+        }
         arm(limits_.writeTime);
         http::async_write(socket_, *response,
                           [self = shared_from_this(), response](beast::error_code error, std::size_t) {
@@ -455,16 +492,18 @@ private:
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     http::request<http::empty_body> request_;  // the version and keep-alive of the request answered
-    net::steady_timer timer_;
+    connection_timer timer_;
     std::shared_ptr<std::size_t> count_;
+    bool counted_ = true;
+    bool shownToken_ = false;  // a request of this connection carried the token
     phase phase_ = phase::idle;
-    unsigned generation_ = 0;
     bool timedOut_ = false;
     bool closed_ = false;
     bool closeAfter_ = false;
+    bool headOnly_ = false;           // the request answered is a HEAD
+    std::size_t headerFields_ = 0;    // its fields before any trailers
     std::string path_;
     std::string query_;
-    std::string cookie_;
     std::size_t drained_ = 0;
     bool admitted_ = false;  // the request carried the token
     char scratch_[4096];
@@ -484,9 +523,29 @@ void server_state::accept() {
             acceptPause.async_wait([this](beast::error_code) { accept(); });
             return;
         }
+        if (unproven.size() > 2 * options.limits.maxConnections + 64) {
+            unproven.erase(std::remove_if(unproven.begin(), unproven.end(),
+                                          [](const std::weak_ptr<connection>& weak) {
+                                              const std::shared_ptr<connection> held = weak.lock();
+                                              return !held || !held->evictable();
+                                          }),
+                           unproven.end());
+        }
         std::make_shared<connection>(*this, std::move(socket))->start();
         accept();
     });
+}
+
+bool server_state::makeRoom(const connection* asking) {
+    while (!unproven.empty()) {
+        const std::shared_ptr<connection> oldest = unproven.front().lock();
+        if (oldest.get() == asking) return false;  // the newest: no other is left
+        unproven.pop_front();
+        if (!oldest || !oldest->evictable()) continue;
+        oldest->evict();
+        return true;
+    }
+    return false;
 }
 
 void server_state::watchModule() {
@@ -587,7 +646,6 @@ panel_server::panel_server(serve_options options) : impl_(std::make_unique<impl>
         return;
     }
     s.port = s.acceptor.local_endpoint().port();
-    s.admissionRules.cookieName = "zorv_token_" + std::to_string(s.port);
     s.admissionRules.hosts.push_back(hostWithPort(s.options.bindAddress, s.port));
     s.admissionRules.hosts.push_back("localhost:" + std::to_string(s.port));
     if (address.is_v4()) s.admissionRules.hosts.push_back("127.0.0.1:" + std::to_string(s.port));
@@ -612,7 +670,7 @@ int panel_server::port() const { return impl_->state.port; }
 const std::string& panel_server::token() const { return impl_->state.admissionRules.token; }
 
 std::string panel_server::url() const {
-    return "http://" + hostWithPort(impl_->state.options.bindAddress, impl_->state.port) + "/?token=" + impl_->state.admissionRules.token;
+    return "http://" + hostWithPort(impl_->state.options.bindAddress, impl_->state.port) + "/#token=" + impl_->state.admissionRules.token;
 }
 
 void panel_server::run() {

@@ -8,19 +8,23 @@
 //   GET  /api/trace        the trace so far, in zorv-host run's text format
 //
 // It is event-driven (Boost.Beast over Boost.Asio, one thread): no connection holds a
-// thread, whatever it does. Every call into the module runs on one other thread, one
-// at a time, and the module itself runs in a process of its own.
+// thread, whatever it does; each has one deadline at a time (connection_timer.h).
+// Every call into the module runs on one other thread, one at a time
+// (module_handoff.h), and the module itself runs in a process of its own.
 //
 // Admission comes before anything of a body is read, on the request line and headers
 // alone: the Host must name this server (else 403); /api/ needs the token in the
-// X-Zorv-Token header or the cookie the page's first load sets (else 403); a request
+// X-Zorv-Token header (else 403), which the page takes from its address's fragment; a request
 // body may not be encoded (415), a POST must say Content-Type: application/json (415)
 // and come from this origin or none (403). The headers may hold 100 fields and 16 KiB
 // (431), a body 1 MiB on the bytes read, chunked or not (413); headers must come within
 // 5 s and a body within 10 s of them (408, then the connection is closed). At most 64
 // event streams are open at once (503 beyond); each gets a heartbeat every second, so
-// a closed one is freed within a second. Every refusal has its status and a one-line
-// reason as JSON {"error": ...}, and the connection is closed after it.
+// a closed one is freed within a second. A connection that has not shown the token
+// gets the headers' time for its first byte too, and at the connection cap the oldest
+// such connection is closed to make room (503 only when every one has shown it).
+// Every refusal has its status and a one-line reason as JSON {"error": ...}, and the
+// connection is closed after it.
 //
 // With `watch`, the event loop looks at the module file every `watchPoll`
 // (module_watch.h) and, once a new build has settled, has the session reload it on
@@ -73,7 +77,9 @@ public:
     const std::string& error() const;
     int port() const;
     const std::string& token() const;
-    std::string url() const;  // http://ADDRESS:PORT/?token=TOKEN, an IPv6 address in brackets
+    // http://ADDRESS:PORT/#token=TOKEN, an IPv6 address in brackets: the token in the
+    // fragment, which a browser keeps to the page and never sends.
+    std::string url() const;
 
     // Serves until stop() is called from another thread; returns at once when stop()
     // came first. Call stop() from a thread, never from a signal handler.

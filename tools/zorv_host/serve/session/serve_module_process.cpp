@@ -2,32 +2,35 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "call_time_limit.h"
 #include "crash_report.h"
 #include "exit_codes.h"
 #include "scenario.h"
 #include "session.h"
+#include "module_wire.h"
 #include "text_escape.h"
 
 #if defined(_WIN32)
 #  include <io.h>
 #else
+#  include <csignal>
+#  include <poll.h>
 #  include <unistd.h>
+#endif
+#if defined(__linux__)
+#  include <sys/prctl.h>
 #endif
 
 namespace {
 
 using json = nlohmann::json;
-
-std::string unwire(const json& value) {
-    std::string out, expected;
-    if (!value.is_string() || !unescapeText(value.get<std::string>(), out, expected)) return "";
-    return out;
-}
 
 // ---- the module's side ----
 
@@ -47,31 +50,88 @@ bool writeAll(int fd, const std::string& text) {
     return true;
 }
 
-void send(int fd, const json& message) {
+void send(int fd, const std::string& line) {
     // The server is gone when this fails: nothing is left to do.
-    if (!writeAll(fd, message.dump(-1, ' ', true, json::error_handler_t::replace) + "\n")) _exit(0);
+    if (!writeAll(fd, line)) _exit(0);
 }
 
-bool readRequest(int fd, std::string& pending, std::string& line) {
-    for (;;) {
-        const std::size_t end = pending.find('\n');
-        if (end != std::string::npos) {
-            line = pending.substr(0, end);
-            pending.erase(0, end + 1);
-            return true;
-        }
-        char chunk[4096];
-#if defined(_WIN32)
-        const int got = _read(fd, chunk, sizeof chunk);
-#else
-        const ssize_t got = read(fd, chunk, sizeof chunk);
+// The server's requests, read here. The end of the input is the server's last word
+// (it stopped, or was killed): between calls it is read as such, the script destroyed
+// and the process ended. On POSIX a thread of its own watches for that end even while
+// the module is in a call that does not return, without reading: still in the call
+// kLastWordGrace after it, the process ends. (On Windows the job that child_process.h
+// puts this process in ends it with the server.) The watch's state is shared with the
+// watching thread, which is never joined (it may still wait when the process exits).
+class request_reader {
+public:
+    explicit request_reader(int fd) : fd_(fd), watch_(std::make_shared<watch>()) {
+#if !defined(_WIN32)
+        std::thread([fd, state = watch_] { watchForTheEnd(fd, *state); }).detach();
 #endif
-        if (got <= 0) return false;
-        pending.append(chunk, static_cast<std::size_t>(got));
     }
-}
+    ~request_reader() {
+        std::lock_guard<std::mutex> lock(watch_->mutex);
+        watch_->finished = true;
+        watch_->changed.notify_all();
+    }
+    request_reader(const request_reader&) = delete;
+    request_reader& operator=(const request_reader&) = delete;
 
-json stateJson(live_session& session) {
+    // The next request's line; false once the input has ended.
+    bool next(std::string& line) {
+        for (;;) {
+            const std::size_t end = pending_.find('\n');
+            if (end != std::string::npos) {
+                line = pending_.substr(0, end);
+                pending_.erase(0, end + 1);
+                return true;
+            }
+            char chunk[4096];
+#if defined(_WIN32)
+            const int got = _read(fd_, chunk, sizeof chunk);
+#else
+            const ssize_t got = read(fd_, chunk, sizeof chunk);
+            if (got < 0 && errno == EINTR) continue;
+#endif
+            if (got <= 0) return false;
+            pending_.append(chunk, static_cast<std::size_t>(got));
+        }
+    }
+
+private:
+    static constexpr std::chrono::seconds kLastWordGrace{2};
+
+    struct watch {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool finished = false;  // the main thread is done
+    };
+
+#if !defined(_WIN32)
+    static void watchForTheEnd(int fd, watch& state) {
+        for (;;) {
+            // No events asked for: poll tells only of the end (no writer is left).
+            pollfd input{fd, 0, 0};
+            const int polled = poll(&input, 1, -1);
+            if (polled < 0 && errno == EINTR) continue;
+            if (polled < 0) return;
+            if (input.revents & (POLLHUP | POLLERR | POLLNVAL)) break;
+        }
+        std::unique_lock<std::mutex> lock(state.mutex);
+        if (!state.changed.wait_for(lock, kLastWordGrace, [&state] { return state.finished; })) _exit(0);
+    }
+#endif
+
+    int fd_;
+    std::string pending_;
+    std::shared_ptr<watch> watch_;
+};
+
+// Texts of the host state up to this many bytes make its JSON in well under a millisecond.
+constexpr std::size_t kQuickState = 64 << 10;
+
+json stateJson(live_session& session, std::size_t& bytes) {
+    bytes = 0;
     const host_state& host = session.state();
     json panels = json::array();
     for (const auto& [id, panel] : host.panels()) {
@@ -79,7 +139,10 @@ json stateJson(live_session& session) {
         std::vector<std::string> listed;
         for (const control_state& control : panel.controls) {
             json properties = json::object();
-            for (const auto& [name, value] : control.properties) properties[name] = value;
+            for (const auto& [name, value] : control.properties) {
+                properties[name] = value;
+                bytes += value.size();
+            }
             controls.push_back({{"id", control.id}, {"properties", properties}});
             listed.push_back(control.id);
         }
@@ -102,7 +165,10 @@ json stateJson(live_session& session) {
             ranges[mnemonic] = spans;
         }
         json texts = json::object();
-        for (const auto& [index, text] : device.texts) texts[std::to_string(index)] = text;
+        for (const auto& [index, text] : device.texts) {
+            texts[std::to_string(index)] = text;
+            bytes += text.size();
+        }
         devices.push_back({{"id", id}, {"ranges", ranges}, {"texts", texts}});
     }
     return {{"panels", panels},
@@ -114,60 +180,77 @@ json stateJson(live_session& session) {
 }  // namespace
 
 int runModuleProcess(const module_process_settings& settings, int in, int out) {
-    armCrashReport(out, "crash ", kExitCrashed);
-    trace log(
-        [out](const trace_entry& entry) {
-            send(out, {{"entry",
-                        {static_cast<int>(entry.kind), escapeText(entry.text), escapeText(entry.detail), entry.ok,
-                         entry.replyOut}}});
-        },
-        false);
+#if defined(__linux__)
+    // Ended with the server, however it ends: killed outright, it closes no pipe in
+    // time for a module that loops. (Asked of the thread that started this process:
+    // the server's module thread, which lives as long as the session.)
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+#endif
+    request_reader requests(in);
+    armCrashReport(out, module_wire::kCrashPrefix, kExitCrashed);
+    trace log([out](const trace_entry& entry) { send(out, module_wire::entryMessage(entry)); }, false);
     live_session session(log, settings.modulePath, settings.scriptPath);
     session.onModuleCall([out](const std::string& what) {
         noteModuleCall(readableText(what));
-        send(out, {{"call", escapeText(what)}});
+        send(out, module_wire::callMessage(what));
     });
     if (!session.moduleLoaded()) {
-        send(out, {{"done", {{"loaded", false}, {"loadError", escapeText(session.loadError())}, {"alive", false}}}});
+        module_wire::done_answer failed;
+        failed.loaded = false;
+        failed.loadError = session.loadError();
+        send(out, module_wire::doneMessage(failed));
         return 0;
     }
     session.host().describePanels(settings.hostDescriptions);
     session.start();
-    send(out, {{"done", {{"loaded", true}, {"alive", session.scriptAlive()}, {"crashed", session.crashed()}}}});
-    std::string pending, line;
-    while (readRequest(in, pending, line)) {
-        const json request = json::parse(line, nullptr, false);
-        const std::string op = request.is_object() && request.contains("op") && request["op"].is_string()
-                                   ? request["op"].get<std::string>()
-                                   : "";
-        json done = json::object();
-        if (op == "take") {
+    // The host's state as the server has it: each answer carries what changed since.
+    // Out of the module, its making is not timed: for a large state, whose making takes
+    // a while, the server is told first that the module's calls are over (a small one's
+    // answer follows at once, and tells it so itself). One action grows the state by
+    // little against that (an event's body is at most 1 MiB), so the size of the state
+    // before it is the measure.
+    json shown = nullptr;
+    std::size_t shownBytes = 0;
+    const auto outOfTheModule = [&shownBytes, out] {
+        if (shownBytes > kQuickState) send(out, module_wire::idleMessage());
+    };
+    const auto answer = [&shown, &shownBytes, &session](module_wire::done_answer done) {
+        json now = stateJson(session, shownBytes);
+        done.state = json::diff(shown, now);
+        shown = std::move(now);
+        done.alive = session.scriptAlive();
+        done.crashed = session.crashed();
+        return module_wire::doneMessage(done);
+    };
+    outOfTheModule();
+    send(out, answer({}));
+    std::string line;
+    while (requests.next(line)) {
+        const module_wire::request request = module_wire::readRequest(line);
+        module_wire::done_answer done;
+        if (request.what == module_wire::request::op::take) {
             std::optional<scenario_action> action;
             try {
-                action = parseScenarioLine(unwire(request.value("line", json())), "event", 1);
+                action = parseScenarioLine(request.line, "event", 1);
             } catch (const scenario_error& bad) {
-                done["error"] = escapeText(bad.what());
+                done.error = bad.what();
             }
             if (action) {
                 session.take(*action);
-                json commands = json::array();
-                for (const std::string& command : session.lastActionCommands()) commands.push_back(escapeText(command));
-                done["commands"] = commands;
+                outOfTheModule();
+                done.commands = session.lastActionCommands();
                 if (std::holds_alternative<parent_action>(*action)) {
-                    const std::optional<std::string>& reply = session.lastParentReply();
-                    done["reply"] = reply ? json(escapeText(*reply)) : json(nullptr);
+                    done.parent = true;
+                    done.reply = session.lastParentReply();
                 }
             }
-        } else if (op == "state") {
-            done["state"] = stateJson(session);
-        } else if (op == "finish") {
+        } else if (request.what == module_wire::request::op::finish) {
             session.finish();
+            outOfTheModule();
         } else {
-            done["error"] = "unknown request";
+            done.error = "unknown request";
         }
-        done["alive"] = session.scriptAlive();
-        done["crashed"] = session.crashed();
-        send(out, {{"done", done}});
+        send(out, answer(std::move(done)));
     }
     // The server has gone: the script is destroyed (its AS goes to the server while it
     // still reads).
@@ -185,7 +268,8 @@ module_process::module_process(const module_process_settings& settings, entry_si
     child_ = std::make_unique<child_process>(settings.program, arguments);
     if (!child_->started()) {
         failure_ = "cannot start the module's process: " + child_->startError();
-        started_ = {{"loaded", false}, {"loadError", failure_}};
+        started_.loaded = false;
+        started_.loadError = failure_;
         return;
     }
     running_ = true;
@@ -210,6 +294,7 @@ bool module_process::readLine(std::string& line, std::chrono::steady_clock::time
         const auto wait = left < std::chrono::milliseconds(50) ? left : std::chrono::milliseconds(50);
         if (child_->read(pending_, wait) == child_process::read_result::closed) {
             pending_.clear();
+            scanned_ = 0;
             return false;
         }
     }
@@ -226,24 +311,16 @@ void module_process::end(const std::string& why) {
     child_->end();
 }
 
-bool module_process::sendLine(const std::string& text) { return child_->send(text); }
 
 void module_process::takeStart() {
-    if (auto first = answer()) {
-        started_ = *first;
-        if (started_.contains("loadError")) started_["loadError"] = unwire(started_["loadError"]);
+    // The start is timed from the first: the module's own start-up code runs as it is
+    // loaded, before the load function is called.
+    if (std::optional<module_wire::done_answer> first = answer(true)) {
+        started_ = std::move(*first);
     } else {
-        started_ = {{"loaded", true}, {"alive", false}};
+        started_.loaded = true;
+        started_.alive = false;
     }
-}
-
-void module_process::takeEntry(const json& entry) {
-    if (!entry.is_array() || entry.size() != 5 || !entry[0].is_number_integer() || !entry[3].is_boolean() ||
-        !entry[4].is_boolean()) {
-        return;
-    }
-    onEntry_({static_cast<trace_kind>(entry[0].get<int>()), unwire(entry[1]), unwire(entry[2]), entry[3].get<bool>(),
-              entry[4].get<bool>()});
 }
 
 void module_process::drain() {
@@ -252,44 +329,33 @@ void module_process::drain() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
     std::string line;
     while (readLine(line, deadline, true)) {
-        const json message = json::parse(line, nullptr, false);
-        if (message.is_object() && message.contains("entry")) takeEntry(message["entry"]);
+        module_wire::message message = module_wire::readMessage(line);
+        if (message.what == module_wire::message::kind::entry) onEntry_(std::move(message.entry));
     }
 }
 
 std::optional<module_process::action_answer> module_process::take(const std::string& scenarioLine) {
-    const std::optional<json> done = request({{"op", "take"}, {"line", escapeText(scenarioLine)}});
+    std::optional<module_wire::done_answer> done = request(module_wire::takeRequest(scenarioLine));
     if (!done) return std::nullopt;
-    action_answer answer;
-    answer.alive = done->value("alive", false);
-    if (done->contains("error")) answer.error = unwire((*done)["error"]);
-    for (const json& command : done->value("commands", json::array())) answer.commands.push_back(unwire(command));
-    if (done->contains("reply")) {
-        answer.parent = true;
-        if (!(*done)["reply"].is_null()) answer.reply = unwire((*done)["reply"]);
-    }
-    return answer;
+    return action_answer{std::move(done->commands), done->parent, std::move(done->reply), done->alive,
+                         std::move(done->error)};
 }
 
-std::optional<json> module_process::hostState() {
-    std::optional<json> done = request({{"op", "state"}});
-    if (!done || !done->contains("state")) return std::nullopt;
-    return (*done)["state"];
-}
+bool module_process::finish() { return request(module_wire::finishRequest()).has_value(); }
 
-bool module_process::finish() { return request({{"op", "finish"}}).has_value(); }
-
-std::optional<json> module_process::request(const json& message) {
+std::optional<module_wire::done_answer> module_process::request(const std::string& line) {
     if (!running_) return std::nullopt;
-    if (!sendLine(message.dump() + "\n")) {
-        answer();  // takes what it said before it went, and why it went
+    // A request is timed from the first call into the module it makes.
+    if (!child_->send(line)) {
+        answer(false);  // takes what it said before it went, and why it went
         return std::nullopt;
     }
-    return answer();
+    return answer(false);
 }
 
-std::optional<json> module_process::answer() {
-    auto deadline = std::chrono::steady_clock::now() + callLimit_;
+std::optional<module_wire::done_answer> module_process::answer(bool timed) {
+    using clock = std::chrono::steady_clock;
+    auto deadline = timed ? clock::now() + callLimit_ : clock::time_point::max();
     std::string line;
     for (;;) {
         readTimedOut_ = false;
@@ -304,32 +370,49 @@ std::optional<json> module_process::answer() {
             }
             return std::nullopt;
         }
-        if (line.rfind("crash ", 0) == 0) {
-            // The report is the process's last word; it exits at once after it.
-            const std::string report = line.substr(6);
-            exitDescription();
-            end(report);
-            return std::nullopt;
-        }
-        const json message = json::parse(line, nullptr, false);
-        if (!message.is_object()) continue;
-        if (message.contains("entry")) {
-            takeEntry(message["entry"]);
-        } else if (message.contains("call")) {
-            during_ = unwire(message["call"]);
-            deadline = std::chrono::steady_clock::now() + callLimit_;
-        } else if (message.contains("done")) {
-            const json& done = message["done"];
-            if (done.value("crashed", false)) end("the module crashed, during " + shortened(during_));
-            return done;
+        module_wire::message message = module_wire::readMessage(line);
+        switch (message.what) {
+            case module_wire::message::kind::crash:
+                // The report is the process's last word; it exits at once after it.
+                exitDescription();
+                end(message.text);
+                return std::nullopt;
+            case module_wire::message::kind::entry: onEntry_(std::move(message.entry)); break;
+            case module_wire::message::kind::call:
+                during_ = std::move(message.text);
+                deadline = std::chrono::steady_clock::now() + callLimit_;
+                break;
+            case module_wire::message::kind::idle:
+                // Out of the module: what the host does now (its state for the answer,
+                // however large) is not timed.
+                deadline = std::chrono::steady_clock::time_point::max();
+                break;
+            case module_wire::message::kind::done:
+                if (!message.done.state.is_null()) {
+                    try {
+                        host_.patch_inplace(message.done.state);
+                    } catch (const json::exception& bad) {
+                        end(std::string("the module's process sent a host state that does not fit: ") + bad.what());
+                        return std::nullopt;
+                    }
+                    message.done.state = nullptr;
+                }
+                if (message.done.crashed) end("the module crashed, during " + shortened(during_));
+                return std::move(message.done);
+            case module_wire::message::kind::unknown: break;
         }
     }
 }
 
 bool module_process::takeLine(std::string& line) {
-    const std::size_t end = pending_.find('\n');
-    if (end == std::string::npos) return false;
+    // A long line comes in many reads: each looks only at what it added.
+    const std::size_t end = pending_.find('\n', scanned_);
+    if (end == std::string::npos) {
+        scanned_ = pending_.size();
+        return false;
+    }
     line = pending_.substr(0, end);
     pending_.erase(0, end + 1);
+    scanned_ = 0;
     return true;
 }

@@ -4,18 +4,14 @@
 // module, starts the script, takes actions and renders the host's state; a fresh one
 // comes for each load.
 //
-// The wire, one line each way per message, every text escaped by text_escape.h (so
-// every line is ASCII JSON):
-//   to the module   {"op":"take","line":SCENARIO_LINE} | {"op":"state"} | {"op":"finish"}
-//   from it         {"entry":[KIND,TEXT,DETAIL,OK,REPLY_OUT]}   a trace entry as it is added
-//                   {"call":WHAT}                               a call into the module begins
-//                   {"done":{...}}                              the request's answer
-//                   crash REPORT                                the crash report (crash_report.h)
-// The first answer, to no request, is the start's: {"done":{"loaded":..,"alive":..}}.
+// They speak over the wire of module_wire.h, one line each way per message.
 //
 // The process is this very program started again (child_process.h) as `serve MODULE
 // --module-process [--path P] [--panel FILE ...]`, with the pipes on its standard input
-// and output.
+// and output. It ends when the server ends, however the server ends: the end of its
+// input is the server's last word (watched for on POSIX even while the module is in a
+// call), on Linux the parent-death signal ends it at once, on Windows the job
+// child_process.h puts it in.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -29,6 +25,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "module_wire.h"
 #include "panel_description.h"
 #include "trace.h"
 
@@ -40,7 +37,9 @@ struct module_process_settings {
     // The zorv-host whose `serve MODULE --module-process` runs the module; empty: this
     // program (a test of the server names the built zorv-host).
     std::string program;
-    std::chrono::milliseconds callLimit{10000};       // the longest a call into the module may take
+    // The longest a call into the module may take (from a request, or from the start of
+    // a call, to the end of the module's calls; not what the host does after them).
+    std::chrono::milliseconds callLimit{10000};
     // Set by the server when it stops: a call still waited for is given up at once.
     std::shared_ptr<std::atomic<bool>> abandon = std::make_shared<std::atomic<bool>>(false);
 };
@@ -57,7 +56,7 @@ public:
     module_process& operator=(const module_process&) = delete;
 
     // The answer of the start: loaded, loadError, alive.
-    const nlohmann::json& started() const { return started_; }
+    const module_wire::done_answer& started() const { return started_; }
     // The process runs and answers.
     bool running() const { return running_; }
     // Why it no longer runs (a crash report, a signal, a time-out); empty while it runs.
@@ -77,16 +76,18 @@ public:
     // did not answer within the limit (then it is ended, and failure() says why).
     // `scenarioLine` is the action as formatScenarioLine writes it.
     std::optional<action_answer> take(const std::string& scenarioLine);
-    // The host's panels, devices, outstanding replies and the script's life, as JSON.
-    std::optional<nlohmann::json> hostState();
+    // The host's panels, devices, outstanding replies and the script's life, as JSON:
+    // the copy kept here, brought up to date by every answer (null before the first).
+    const nlohmann::json& host() const { return host_; }
     // Destroys the script; false when the process ended.
     bool finish();
 
 private:
-    std::optional<nlohmann::json> request(const nlohmann::json& message);
-    std::optional<nlohmann::json> answer();
-    bool sendLine(const std::string& text);
-    void takeEntry(const nlohmann::json& entry);
+    // Sends a request's line and takes its answer.
+    std::optional<module_wire::done_answer> request(const std::string& line);
+    // Takes the messages up to the answer; `timed`: the call limit runs from now, else
+    // from the first call into the module.
+    std::optional<module_wire::done_answer> answer(bool timed);
     // The start's answer, once the process runs.
     void takeStart();
     // At the end: the entries the process still gives while its script is destroyed.
@@ -100,11 +101,13 @@ private:
     entry_sink onEntry_;
     std::chrono::milliseconds callLimit_;
     std::shared_ptr<std::atomic<bool>> abandon_;
-    nlohmann::json started_;
+    module_wire::done_answer started_;
+    nlohmann::json host_;
     bool running_ = false;
     std::string failure_;
     std::string during_ = "the load";
-    std::string pending_;  // read, not yet a whole line
+    std::string pending_;      // read, not yet a whole line
+    std::size_t scanned_ = 0;  // the bytes of pending_ known to hold no line end
     bool readTimedOut_ = false;
     std::unique_ptr<child_process> child_;
 };

@@ -1,5 +1,6 @@
 #include "serve_session.h"
 
+#include <limits>
 #include <memory>
 #include <set>
 
@@ -27,8 +28,12 @@ serve_session::serve_session(serve_session_settings settings)
         }
     }
     startProcess();
-    const nlohmann::json& started = process_->started();
-    if (!started.value("loaded", false)) loadError_ = started.value("loadError", std::string("the module did not load"));
+    const module_wire::done_answer& started = process_->started();
+    if (!started.loaded) {
+        loadError_ = started.loadError.empty() ? std::string("the module did not load") : started.loadError;
+    } else if (!process_->running()) {
+        lost();
+    }
 }
 
 serve_session::~serve_session() {
@@ -37,7 +42,7 @@ serve_session::~serve_session() {
 }
 
 void serve_session::keep(const trace_entry& entry) {
-    if (traceFile_) std::fputs(textLine(entry).c_str(), traceFile_);
+    if (traceFile_) std::fputs(textLine(entry, std::numeric_limits<std::size_t>::max()).c_str(), traceFile_);
     trace_entry cut = entry;
     cut.text = shortened(entry.text);
     cut.detail = shortened(entry.detail);
@@ -53,12 +58,33 @@ void serve_session::keep(const trace_entry& entry) {
 void serve_session::startProcess() {
     process_.reset();
     process_ = std::make_unique<module_process>(settings_.module, [this](trace_entry entry) { log_.add(std::move(entry)); });
-    alive_ = process_->started().value("alive", false);
+    alive_ = process_->started().alive;
     lostProcess_ = false;
     failure_.clear();
-    lastHost_ = nullptr;
-    if (!process_->running() && process_->started().value("loaded", false)) lost();
     if (traceFile_) std::fflush(traceFile_);
+}
+
+void serve_session::loadFailed(std::size_t problemsBefore) {
+    const module_wire::done_answer& started = process_->started();
+    std::string why;
+    if (!started.loaded) {
+        why = started.loadError.empty() ? std::string("the module did not load") : started.loadError;
+    } else if (!process_->running()) {
+        why = process_->failure();
+    } else if (static_cast<std::size_t>(log_.counts().problems) > problemsBefore && !problems_.empty()) {
+        why = problems_.back();  // what the load itself said, e.g. that it returned null
+    } else {
+        why = "the script did not start";
+    }
+    alive_ = false;
+    lostProcess_ = true;
+    failure_ = why;
+    log_.add(trace_kind::problem,
+             "Load again failed: " + why + "; " +
+                 (life_.empty() ? std::string("Load again tries once more")
+                                : "the " + std::to_string(life_.size()) +
+                                      " actions of the session so far are kept, and the next Load again replays them"),
+             "", false);
 }
 
 void serve_session::lost() {
@@ -97,20 +123,20 @@ void serve_session::reload() {
         }
     });
     std::string why;
-    const nlohmann::json& started = fresh->started();
-    if (!started.value("loaded", false)) {
-        why = "the new build does not load: " + started.value("loadError", std::string("no reason given"));
+    const module_wire::done_answer& started = fresh->started();
+    if (!started.loaded) {
+        why = "the new build does not load: " + (started.loadError.empty() ? std::string("no reason given") : started.loadError);
     } else if (!fresh->running()) {
         why = "the new build's process ended as it started: " + fresh->failure();
-    } else if (!started.value("alive", false)) {
+    } else if (!started.alive) {
         why = "the new build's script did not start";
     }
     std::vector<std::string> differences;
     std::vector<std::vector<std::string>> commands;
-    bool aliveAfter = started.value("alive", false);
+    bool aliveAfter = started.alive;
     if (why.empty() && bringBack) {
         for (std::size_t i = 0; i < life_.size(); ++i) {
-            const std::string line = formatScenarioLine(life_[i]);
+            const std::string& line = life_[i];
             const std::optional<module_process::action_answer> done = fresh->take(line);
             if (!done || !fresh->running()) {
                 why = "the new build's process ended replaying action " + std::to_string(i + 1) + " (" + line +
@@ -156,8 +182,7 @@ void serve_session::reload() {
         alive_ = aliveAfter;
         lostProcess_ = false;
         failure_.clear();
-        lastHost_ = nullptr;
-        recording_ = false;
+            recording_ = false;
         lifeCommands_ = std::move(commands);
         for (const std::string& difference : differences) log_.add(trace_kind::problem, number + ": " + difference, "", false);
     } else {
@@ -177,22 +202,21 @@ nlohmann::json serve_session::take(const nlohmann::json& event) {
     if (!taken.action) {
         if (alive()) throw event_error("the script is loaded; unload it first");
         recording_ = false;  // a scenario holds one script's life
-        const bool replay = lostProcess_;
+        // The actions of the script's life so far stay until an unload ends that life:
+        // a load that fails keeps them for the next one.
+        const std::size_t problemsBefore = log_.counts().problems;
         startProcess();
-        if (replay && alive()) {
-            if (!life_.empty()) {
-                log_.add(trace_kind::action,
-                         "load again: replaying the " + std::to_string(life_.size()) + " actions of the session so far");
-            }
-            for (const scenario_action& action : life_) {
-                if (!process_->take(formatScenarioLine(action))) {
+        if (!alive()) {
+            loadFailed(problemsBefore);
+        } else if (!life_.empty()) {
+            log_.add(trace_kind::action,
+                     "load again: replaying the " + std::to_string(life_.size()) + " actions of the session so far");
+            for (const std::string& line : life_) {
+                if (!process_->take(line)) {
                     lost();
                     break;
                 }
             }
-        } else {
-            life_.clear();
-            lifeCommands_.clear();
         }
         if (traceFile_) std::fflush(traceFile_);
         return entriesFrom(first);
@@ -228,7 +252,7 @@ nlohmann::json serve_session::take(const nlohmann::json& event) {
             if (!unload) scenario_.push_back(formatScenarioLine(expect_none_action{}));
             if (done->parent) scenario_.push_back(formatScenarioLine(expect_reply_action{done->reply}));
         }
-        life_.push_back(action);
+        life_.push_back(line);
         lifeCommands_.push_back(std::move(commands));
     }
     if (unload && process_->running()) {
@@ -248,18 +272,15 @@ nlohmann::json serve_session::entriesFrom(std::size_t first) const {
     return entries;
 }
 
-nlohmann::json serve_session::state() {
-    if (process_ && process_->running()) {
-        if (std::optional<nlohmann::json> host = process_->hostState()) {
-            lastHost_ = std::move(*host);
-            alive_ = lastHost_.value("alive", false);
-        } else {
-            lost();
-        }
-    }
+nlohmann::json serve_session::state() const {
+    static const nlohmann::json none;
+    // The process's copy of the host, as its latest answer left it: nothing is asked of
+    // the process here.
+    const nlohmann::json& host = process_ ? process_->host() : none;
+    const bool hostKnown = host.is_object();
     nlohmann::json panels = nlohmann::json::array();
-    if (lastHost_.is_object()) {
-        for (nlohmann::json panel : lastHost_["panels"]) {
+    if (hostKnown && host.contains("panels")) {
+        for (nlohmann::json panel : host["panels"]) {
             const std::string file = panel.value("file", std::string());
             const std::string shown = file.substr(file.find_last_of('/') + 1);
             nlohmann::json description = nullptr;
@@ -273,15 +294,14 @@ nlohmann::json serve_session::state() {
     nlohmann::json problems = nlohmann::json::array();
     for (const std::string& problem : problems_) problems.push_back(problem);
     const trace_counts& counts = log_.counts();
-    const bool hostKnown = lastHost_.is_object();
     return {{"loaded", alive()},
             {"crashed", lostProcess_ ? nlohmann::json(failure_) : nlohmann::json(nullptr)},
             {"panels", panels},
-            {"devices", hostKnown ? lastHost_["devices"] : nlohmann::json::array()},
+            {"devices", hostKnown ? host.value("devices", nlohmann::json::array()) : nlohmann::json::array()},
             {"buffers",
              {{"out", counts.buffersOut},
               {"back", counts.buffersBack},
-              {"outstanding", hostKnown ? lastHost_["outstanding"] : nlohmann::json(0)},
+              {"outstanding", hostKnown ? host.value("outstanding", nlohmann::json(0)) : nlohmann::json(0)},
               {"scriptReplies", counts.scriptBuffers}}},
             {"problems", problems},
             {"problemCount", counts.problems},

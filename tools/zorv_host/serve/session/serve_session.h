@@ -4,7 +4,8 @@
 // and the trace as JSON. A "load" after an "unload" starts a fresh process of the same
 // module, with a fresh host, on the same trace; a "load" after the module's process
 // crashed, hung or ended replays the actions of that script's life so far into the
-// fresh one.
+// fresh one. A load that fails (the process cannot start, or the load crashes, hangs
+// or returns null) names why in the trace and keeps those actions for the next load.
 //
 // A reload (serve --watch, when the module file holds a new build) first starts the
 // new build in a fresh process of its own and replays the script's life so far there,
@@ -57,7 +58,9 @@ public:
     // Loads the module file again, as above. The outcome is in state()'s "reload".
     void reload();
 
-    nlohmann::json state();
+    // Answered from the copy of the host state kept with the process (never a request
+    // to it, so it cannot time out the module).
+    nlohmann::json state() const;
     // The session so far as a scenario file, with an expect line for every command.
     std::string scenarioText() const;
     // The kept entries in zorv-host run's text format.
@@ -73,6 +76,10 @@ private:
     void startProcess();
     // The process ended during a request: its reason becomes a problem.
     void lost();
+    // A load started no script (the process did not start, crashed or hung in the load,
+    // or the load returned null): the reason becomes a problem and the session's
+    // actions stay for the next load.
+    void loadFailed(std::size_t problemsBefore);
     bool alive() const { return process_ && process_->running() && alive_; }
 
     serve_session_settings settings_;
@@ -84,13 +91,12 @@ private:
     trace log_;
     std::vector<std::string> scenario_;  // recorded lines
     bool recording_ = true;              // false once the session left what a scenario can hold
-    std::vector<scenario_action> life_;  // the actions of the script's life so far
+    std::vector<std::string> life_;      // the actions of the script's life so far, as scenario lines
     std::vector<std::vector<std::string>> lifeCommands_;  // the commands each of them caused
     nlohmann::json reload_;              // the latest reload's outcome, or null
     std::size_t reloads_ = 0;
     bool alive_ = false;                 // the script lives in the process
     bool lostProcess_ = false;           // the latest process crashed, hung or ended
     std::string failure_;
-    nlohmann::json lastHost_;  // the host's state as the process last told it
     std::unique_ptr<module_process> process_;
 };
