@@ -17,19 +17,23 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(${ZORV_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 include(GoogleTest)
 
-# zorv_add_gtest(name SOURCES... LIBS... [LABELS...] [SERIAL]): one test executable, its
-# tests discovered when CTest runs (under Wine for the Windows target), each carrying
-# LABELS. The label memcheck marks a program that scripts/memcheck.sh runs under
-# Valgrind. SERIAL runs each of its tests with no other test beside it, for tests that
-# measure time or load (on a machine of two cores, a parallel run would move them).
+# zorv_add_gtest(name SOURCES... LIBS... [LABELS...] [FIXTURES...] [SERIAL]): one test
+# executable, its tests discovered when CTest runs (under Wine for the Windows target),
+# each carrying LABELS. The label memcheck marks a program that scripts/memcheck.sh runs
+# under Valgrind. FIXTURES names CTest fixtures its tests require (a cleanup that runs
+# after them, say). SERIAL runs each of its tests with no other test beside it, for tests
+# that measure time or load (on a machine of two cores, a parallel run would move them).
 function(zorv_add_gtest name)
-  cmake_parse_arguments(arg "SERIAL" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(arg "SERIAL" "" "SOURCES;LIBS;LABELS;FIXTURES" ${ARGN})
   add_executable(${name} ${arg_SOURCES})
   zorv_warnings(${name})
   target_link_libraries(${name} PRIVATE ${arg_LIBS} zorv_test_rows GTest::gtest_main)
   set(properties)
   if(arg_LABELS)
     list(APPEND properties LABELS "${arg_LABELS}")
+  endif()
+  if(arg_FIXTURES)
+    list(APPEND properties FIXTURES_REQUIRED "${arg_FIXTURES}")
   endif()
   if(arg_SERIAL)
     list(APPEND properties RUN_SERIAL TRUE)

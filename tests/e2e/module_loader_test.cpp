@@ -3,6 +3,7 @@
 // error() when a load or the export lookup fails, and unloaded when the zorv_module goes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -15,7 +16,6 @@
 #  include <windows.h>
 #else
 #  include <dlfcn.h>
-#  include <unistd.h>
 #endif
 
 namespace {
@@ -68,6 +68,10 @@ TEST(ModuleLoader, AFailedLoadSaysWhyAndHasNoLoadFunction) {
 
 namespace fs = std::filesystem;
 
+// Where the tests of a module away from its imports make their folders; CTest's cleanup
+// of this program's tests removes it (tests/CMakeLists.txt).
+const char* const kFoldersOfTheTests = "module-loader-tests";
+
 #if defined(_WIN32)
 const char* const kModuleSuffix = ".dll";
 #else
@@ -77,28 +81,28 @@ const char* const kModuleSuffix = ".so";
 // A folder of its own, off every search path, holding a copy of the panel module under a
 // name that no other folder has, and none of the libraries it imports: those are found
 // where the test runs. The working folder is given back at the end.
+//
+// The folder is named by the test, under kFoldersOfTheTests in the working folder, so
+// that a run clears what an earlier one left (a crash, say); the end of each test removes
+// it, failed or not. Under Wine a load whose imports are missing (the first of the
+// loader's two tries for a module away from them) keeps the module's file open until the
+// process ends, so the folder stays until the test's CTest cleanup removes them all.
 class ModuleLoaderElsewhere : public ::testing::Test {
 protected:
     void SetUp() override {
         original = fs::current_path();
-        static int tests = 0;
-        root = fs::temp_directory_path() /
-               ("zorv_loader_test_" + std::to_string(counter()) + "_" + std::to_string(++tests));
+        std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name();
+        test = test + "." + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(test.begin(), test.end(), '/', '_');
+        root = original / kFoldersOfTheTests / test;
         fs::remove_all(root);
         fs::create_directories(root / "moved");
         fs::copy_file(original / ZORV_PANEL_MODULE, root / "moved" / name);
     }
     void TearDown() override {
         fs::current_path(original);
-        std::error_code ignored;
+        std::error_code ignored;  // under Wine, see above
         fs::remove_all(root, ignored);
-    }
-    static long counter() {
-#if defined(_WIN32)
-        return static_cast<long>(GetCurrentProcessId());
-#else
-        return static_cast<long>(getpid());
-#endif
     }
 
     const std::string name = std::string("zorv_loader_copy") + kModuleSuffix;  // its copy's name

@@ -40,19 +40,26 @@ zorv_client_callback* loadThrowing(zorv_client_callback* host, const char* path)
     return new small_script<true>(host, path);
 }
 
-// One file per test: CTest runs the tests of this program side by side.
-std::string writeFile(const std::string& name, const std::string& text) {
-    const std::string path =
-        ::testing::TempDir() + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
-}
+// A file of the test, removed when it goes. One file per test: CTest runs the tests of
+// this program side by side.
+struct test_file {
+    test_file(const std::string& name, const std::string& text)
+        : path(::testing::TempDir() + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name) {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    ~test_file() { std::remove(path.c_str()); }
+    test_file(const test_file&) = delete;
+    test_file& operator=(const test_file&) = delete;
 
+    const std::string path;
+};
+
+// The surface of the small script, read from its files as a fuzzer program reads them.
 fuzz_surface smallSurface() {
-    const std::string panel = writeFile(
+    const test_file panel(
         "small.json", R"({"file": "small.zorv_ui", "controls": [{"id": "send", "kind": "button", "caption": "Send"}]})");
-    const std::string played = writeFile("small.scenario", "set 1 entry text=typed\npress 1 other\nexpect TG '1' 'entry' 'text'\nparent ask.me\n");
-    return readFuzzSurface({panel}, {played});
+    const test_file played("small.scenario", "set 1 entry text=typed\npress 1 other\nexpect TG '1' 'entry' 'text'\nparent ask.me\n");
+    return readFuzzSurface({panel.path}, {played.path});
 }
 
 // Inputs of 1 to 300 bytes from a fixed seed.

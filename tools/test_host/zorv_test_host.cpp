@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "call_limit.h"
 #include "call_time_limit.h"
 #include "crash_report.h"
+#include "module_exit_codes.h"
 #include "scenario.h"
 #include "session.h"
 #include "trace.h"
@@ -17,11 +19,6 @@ namespace zorv {
 namespace {
 
 test_host::failure_handler failureHandler = nullptr;
-
-// The exit codes of a test program that the host ends, as zorv-host run's.
-constexpr int kExitCrashed = 3;
-constexpr int kExitHung = 4;
-constexpr std::chrono::milliseconds kDefaultCallLimit{5000};
 
 void armCallLimit(std::chrono::milliseconds limit) {
     armCallTimeLimit(limit,
@@ -37,11 +34,11 @@ void armCallLimit(std::chrono::milliseconds limit) {
 void armOnce() {
     static const bool armed = [] {
         armCrashReport(2, "zorv::test_host: ", kExitCrashed);
-        std::chrono::milliseconds limit = kDefaultCallLimit;
+        std::chrono::milliseconds limit = callLimit(kDefaultCallSeconds);
         if (const char* seconds = std::getenv("ZORV_CALL_TIMEOUT")) {
             char* end = nullptr;
             const double value = std::strtod(seconds, &end);
-            if (end != seconds && value >= 0) limit = std::chrono::milliseconds(static_cast<long long>(value * 1000));
+            if (end != seconds && value >= 0) limit = callLimit(value);
         }
         armCallLimit(limit);
         return true;

@@ -1,13 +1,11 @@
-// zorv-host's exit codes, for every subcommand.
+// zorv-host's exit codes, for every subcommand; a module's crash and a hung call end
+// the process with the codes of the call guard (module_exit_codes.h).
 #pragma once
+
+#include "module_exit_codes.h"
 
 constexpr int kExitOk = 0;
 // A check, an expectation, a golden trace or the host contract failed.
 constexpr int kExitFailed = 1;
 // Bad usage, an unreadable or malformed input, or a module that cannot be loaded.
 constexpr int kExitBadInput = 2;
-// The module crashed (a fatal signal; on Windows the guard survives crashes instead).
-constexpr int kExitCrashed = 3;
-// A call into the module did not return within the call time-out (run, the test host:
-// the trace so far is out, then the line naming the call and its event).
-constexpr int kExitHung = 4;

@@ -1,0 +1,2 @@
+// A header of the lowest room that includes one of the host model, above it.
+#include "upper.h"

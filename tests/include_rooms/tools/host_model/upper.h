@@ -1,0 +1,2 @@
+// A header of the host model; the platform must not include it.
+#pragma once
