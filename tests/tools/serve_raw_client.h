@@ -159,9 +159,11 @@ public:
         received_.erase(0, end + 4);
         return head;
     }
-    // One whole answer: its status (0 for none) and body.
+    // One whole answer: its status (0 for none), its head (the status line and the
+    // headers, each line ending in CRLF) and its body.
     struct answer {
         int status = 0;
+        std::string head;
         std::string body;
     };
     answer response(std::chrono::milliseconds within = std::chrono::seconds(5)) {
@@ -171,7 +173,8 @@ public:
         if (end == std::string::npos || received_.rfind("HTTP/1.1 ", 0) != 0) return {};
         answer got;
         got.status = std::atoi(received_.c_str() + 9);
-        std::string head = received_.substr(0, end);
+        got.head = received_.substr(0, end + 2);
+        std::string head = got.head;
         std::transform(head.begin(), head.end(), head.begin(), [](unsigned char c) { return std::tolower(c); });
         const std::size_t length = head.find("content-length: ");
         const std::size_t size = length == std::string::npos ? 0 : std::stoul(head.substr(length + 16));
