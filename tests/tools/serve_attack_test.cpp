@@ -11,7 +11,6 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <memory>
@@ -407,7 +406,8 @@ TEST_F(ServeAttack, AHangingModuleIsEndedAfterItsTime) {
 // so a healthy module is never ended for what the host does around it.
 TEST_F(ServeAttack, ALargeHostStateDoesNotEndAHealthyModule) {
 #if defined(_WIN32)
-    // The load is timed from the process's start, which under Wine alone takes longer.
+    // The load is timed from the start of the module's process, which under Wine alone
+    // takes longer than 100 ms.
     options.session.module.callLimit = 1000ms;
 #else
     options.session.module.callLimit = 100ms;
