@@ -16,7 +16,8 @@
 # harness cancels), for the module and its C reference, into build/bench/icount.json and
 # a table beside the time tables. Last, the script fuzzer's sequences a second, for the
 # panel script and the planted one, in 11 rounds (bench/fuzz_rate.py), into its own
-# table of docs/benchmarks.md.
+# table of docs/benchmarks.md; and zorv-host serve over loopback, natively and
+# zorv-host.exe under Wine (scripts/bench-serve.sh), into its tables there.
 # Arguments (a --benchmark_filter, say) go to the two benchmark binaries. On a machine
 # that cannot run 32-bit programs the Windows rounds are built but not run: it says
 # why, and the tables hold the native figures alone.
@@ -66,18 +67,6 @@ cmake --build --preset native --target panel_script_sequence_rate planted_script
   "panel script=build/fuzz/bin/panel_script_sequences,build/fuzz/bin/panel_script_sequence_rate,build/native/bin/panel_script_sequence_rate" \
   "planted script=build/fuzz/bin/planted_script_sequences,build/fuzz/bin/planted_script_sequence_rate,build/native/bin/planted_script_sequence_rate"
 echo "docs/benchmarks.md: benchmark tables updated from the results.json of build/bench, build/bench-mingw-i686 and build/bench-msvc-abi, and the script fuzzer's from build/fuzz/fuzz_rate.json"
-# zorv-host serve over loopback, from the native build (the benchmark presets build
-# the product alone): its table between the serve markers of docs/benchmarks.md.
-cmake --preset native >/dev/null
-cmake --build --preset native --target zorv-host panel_script zorv_serve_load
-build/native/bin/zorv_serve_load build/native/bin/zorv-host build/native/bin/panel_script.so \
-  build/bench/serve.json 15 >build/bench/serve.md
-python3 - build/bench/serve.md docs/benchmarks.md <<'REPLACE'
-import sys
-table, doc = open(sys.argv[1]).read().strip(), sys.argv[2]
-text = open(doc).read()
-begin, end = "<!-- serve figures: begin -->", "<!-- serve figures: end -->"
-head, rest = text.split(begin, 1)
-open(doc, "w").write(head + begin + "\n" + table + "\n" + end + rest.split(end, 1)[1])
-REPLACE
-echo "docs/benchmarks.md: serve's table updated from build/bench/serve.json"
+# zorv-host serve over loopback, natively and under Wine: its tables between the serve
+# markers of docs/benchmarks.md.
+scripts/bench-serve.sh 15

@@ -6,8 +6,11 @@
 // headers every 100 ms) and 20 event streams that are never read attached. It prints
 // a Markdown table of each figure's median and quartiles over the rounds, for
 // docs/benchmarks.md, and writes the rounds to OUT (JSON).
-//   zorv_serve_load ZORV_HOST MODULE OUT [ROUNDS]
-// Every wait is bounded; the server is killed at the end.
+//   zorv_serve_load [--through RUNNER] [--title TITLE] ZORV_HOST MODULE OUT [ROUNDS]
+// RUNNER starts the host (`RUNNER ZORV_HOST serve ...`: a build's wine-run.sh for
+// zorv-host.exe, measured by this same client over loopback); TITLE heads the table.
+// Every wait is bounded; the server (with whatever its runner started) is stopped at
+// the end, and killed if it does not end within 10 s.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -88,24 +91,33 @@ bool readAnswer(int fd, std::string& buffer) {
 }
 
 struct server {
-    pid_t pid = 0;
+    pid_t pid = 0;  // also its process group's, which holds what a runner starts
     int port = 0;
     std::string token;
 
-    server(const std::string& host, const std::string& module) {
+    server(const std::string& runner, const std::string& host, const std::string& module) {
         int out[2];
         if (pipe(out) != 0) return;
         posix_spawn_file_actions_t files;
         posix_spawn_file_actions_init(&files);
         posix_spawn_file_actions_adddup2(&files, out[1], 1);
         posix_spawn_file_actions_addclose(&files, out[0]);
-        std::string program = host, command = "serve", path = module, option = "--port", any = "0";
-        char* argv[] = {program.data(), command.data(), path.data(), option.data(), any.data(), nullptr};
-        if (posix_spawn(&pid, host.c_str(), &files, nullptr, argv, environ) != 0) pid = 0;
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        std::vector<std::string> words{host, "serve", module, "--port", "0"};
+        if (!runner.empty()) words.insert(words.begin(), runner);
+        std::vector<char*> argv;
+        for (std::string& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid, argv[0], &files, &attributes, argv.data(), environ) != 0) pid = 0;
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&files);
         close(out[1]);
         std::string line;
-        const auto deadline = clock_type::now() + 10s;
+        // A program under Wine may take many seconds to start on a loaded machine.
+        const auto deadline = clock_type::now() + (runner.empty() ? 10s : 120s);
         while (pid != 0 && line.find('\n') == std::string::npos && clock_type::now() < deadline) {
             pollfd ready{out[0], POLLIN, 0};
             if (poll(&ready, 1, 100) <= 0) continue;
@@ -118,12 +130,15 @@ struct server {
         const std::size_t colon = line.find(':', 7), fragment = line.find("token=") - 1;
         if (colon == std::string::npos || fragment == std::string::npos) return;
         port = std::atoi(line.c_str() + colon + 1);
-        token = line.substr(fragment + 7, line.find('\n') - fragment - 7);
+        token = line.substr(fragment + 7, line.find_first_of("\r\n") - fragment - 7);
     }
     ~server() {
         if (pid == 0) return;
-        kill(pid, SIGTERM);
+        kill(-pid, SIGTERM);
         int status = 0;
+        const auto deadline = clock_type::now() + 10s;
+        while (waitpid(pid, &status, WNOHANG) == 0 && clock_type::now() < deadline) std::this_thread::sleep_for(10ms);
+        kill(-pid, SIGKILL);
         waitpid(pid, &status, 0);
     }
     std::string head() const {
@@ -214,14 +229,25 @@ spread quartiles(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: zorv_serve_load ZORV_HOST MODULE OUT [ROUNDS]\n");
+    std::string runner, title = "serve, over loopback";
+    std::vector<char*> positional;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if ((word == "--through" || word == "--title") && i + 1 < argc) {
+            (word == "--through" ? runner : title) = argv[++i];
+        } else {
+            positional.push_back(argv[i]);
+        }
+    }
+    if (positional.size() < 3) {
+        std::fprintf(stderr, "usage: zorv_serve_load [--through RUNNER] [--title TITLE] ZORV_HOST MODULE OUT [ROUNDS]\n");
         return 2;
     }
-    const int rounds = argc > 4 ? std::max(1, std::atoi(argv[4])) : 5;
-    const server served(argv[1], argv[2]);
+    const int rounds = positional.size() > 3 ? std::max(1, std::atoi(positional[3])) : 5;
+    const server served(runner, positional[0], positional[1]);
     if (served.port == 0) {
-        std::fprintf(stderr, "zorv_serve_load: %s serve %s printed no URL\n", argv[1], argv[2]);
+        std::fprintf(stderr, "zorv_serve_load: %s%s%s serve %s printed no URL\n", runner.c_str(),
+                     runner.empty() ? "" : " ", positional[0], positional[1]);
         return 1;
     }
     const char* names[] = {"keep-alive events a second, 1 client", "keep-alive events a second, 8 clients",
@@ -237,10 +263,10 @@ int main(int argc, char** argv) {
         figures[3].push_back(measured.median);
         figures[4].push_back(measured.p99);
     }
-    std::ofstream out(argv[3]);
+    std::ofstream out(positional[2]);
     out << "{\n";
-    std::printf("| serve, over loopback (%d rounds) | lower quartile | median | upper quartile |\n|---|---:|---:|---:|\n",
-                rounds);
+    std::printf("| %s (%d rounds) | lower quartile | median | upper quartile |\n|---|---:|---:|---:|\n",
+                title.c_str(), rounds);
     for (std::size_t i = 0; i < figures.size(); ++i) {
         const spread s = quartiles(figures[i]);
         const bool rate = i < 3;

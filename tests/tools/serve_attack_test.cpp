@@ -11,7 +11,6 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <memory>
@@ -19,12 +18,11 @@
 #include <thread>
 #include <vector>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#if defined(_WIN32)
+#  include <winsock2.h>
+#  include <windows.h>
+#  include <psapi.h>
+#endif
 
 #include "panel_server.h"
 #include "serve_process.h"
@@ -37,11 +35,16 @@ using namespace std::chrono_literals;
 using clock_type = std::chrono::steady_clock;
 
 std::size_t residentBytes() {
+#if defined(_WIN32)
+    PROCESS_MEMORY_COUNTERS counters{};
+    return K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters) ? counters.WorkingSetSize : 0;
+#else
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);) {
         if (line.rfind("VmRSS:", 0) == 0) return std::stoul(line.substr(6)) * 1024;
     }
     return 0;
+#endif
 }
 
 class ServeAttack : public ::testing::Test {
@@ -354,8 +357,13 @@ TEST_F(ServeAttack, ACrashingRawNotifyLeavesTheServerAnswering) {
                   .status,
               200);
     EXPECT_EQ(ask(post({{"type", "press"}, {"panel", "1"}, {"control", "111"}})).status, 200);
-    for (const json& bad : {json{{"type", "notify"}, {"kind", 5}, {"payload", "x"}},
-                            json{{"type", "notify"}, {"kind", 2}, {"payload", std::string(64, 'A')}}}) {
+    const std::vector<json> crashing{
+#if !defined(_WIN32)
+        // (Windows' heap takes the foreign pointer back without a fault.)
+        json{{"type", "notify"}, {"kind", 5}, {"payload", "x"}},
+#endif
+        json{{"type", "notify"}, {"kind", 2}, {"payload", std::string(64, 'A')}}};
+    for (const json& bad : crashing) {
         const raw_client::answer crashed = ask(post(bad), 15s);
         ASSERT_EQ(crashed.status, 200) << bad;
         const json caused = json::parse(crashed.body)["caused"];
@@ -363,6 +371,7 @@ TEST_F(ServeAttack, ACrashingRawNotifyLeavesTheServerAnswering) {
         EXPECT_EQ(caused.back()["kind"], "problem") << crashed.body;
         const std::string problem = caused.back()["text"];
         EXPECT_TRUE(problem.find("the module crashed (SIG") != std::string::npos ||
+                    problem.find("the module crashed in notify (") != std::string::npos ||
                     problem.find("the module's process ended") != std::string::npos)
             << problem;
         const json after = state();
@@ -396,14 +405,21 @@ TEST_F(ServeAttack, AHangingModuleIsEndedAfterItsTime) {
 // server keeps, and the call time-out (short here) covers calls into the module alone,
 // so a healthy module is never ended for what the host does around it.
 TEST_F(ServeAttack, ALargeHostStateDoesNotEndAHealthyModule) {
+#if defined(_WIN32)
+    // The load is timed from the start of the module's process, which under Wine alone
+    // takes longer than 100 ms.
+    options.session.module.callLimit = 1000ms;
+#else
     options.session.module.callLimit = 100ms;
+#endif
     open();
     raw_client client(server->port());
     const std::string text((1 << 20) - 200, 'x');  // within the 1 MiB a body may hold
     for (int i = 0; i < 24; ++i) {
         ASSERT_TRUE(client.send(post({{"type", "set"}, {"panel", "1"}, {"control", std::to_string(300 + i)},
                                       {"property", "text"}, {"value", text}})));
-        ASSERT_EQ(client.response(30s).status, 200) << i;
+        const raw_client::answer set = client.response(30s);
+        ASSERT_EQ(set.status, 200) << i << ": " << reasonOf(set);
     }
     for (int asked = 0; asked < 3; ++asked) {
         ASSERT_TRUE(client.send(get("/api/state")));
@@ -466,6 +482,9 @@ TEST(ServeBind, AllOf127Slash8IsLoopbackAndOtherAddressesAreNot) {
 // Started under a low soft limit on descriptors (a common default is 1,024, below
 // what the connection cap needs), serve raises it to the hard limit.
 TEST(ServeAttackCommand, TheDescriptorLimitIsRaisedToTheHardLimit) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows has no soft limit on a process's handles to raise";
+#else
     serve_process serve(ZORV_PANEL_MODULE, "ulimit -S -n 256");
     ASSERT_TRUE(serve.started()) << "no URL: " << serve.url() << serve.errors();
     std::ifstream limits("/proc/" + std::to_string(serve.pid()) + "/limits");
@@ -478,39 +497,12 @@ TEST(ServeAttackCommand, TheDescriptorLimitIsRaisedToTheHardLimit) {
     ASSERT_FALSE(hard.empty()) << "no descriptor limit in /proc/PID/limits";
     EXPECT_EQ(soft, hard);
     EXPECT_NE(soft, "256");
+#endif
 }
 
-// The processes whose parent is `parent`, from /proc.
-std::vector<pid_t> childrenOf(pid_t parent) {
-    std::vector<pid_t> found;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line)) continue;
-        const std::size_t close = line.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream fields(line.substr(close + 2));
-        char state = 0;
-        pid_t ppid = 0;
-        fields >> state >> ppid;
-        if (ppid == parent) found.push_back(static_cast<pid_t>(std::stol(name)));
-    }
-    return found;
-}
-
-// Runs, and is not a zombie waiting to be reaped.
-bool stillRunning(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) return false;
-    const std::size_t close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
-}
-
-// serve killed outright (SIGKILL, as the OOM killer does) while the module loops in a
-// call: its process ends too, and nothing of serve is left running.
+// serve killed outright (SIGKILL, as the OOM killer does; TerminateProcess on Windows)
+// while the module loops in a call: its process ends too, and nothing of serve is
+// left running.
 TEST(ServeAttackCommand, TheModuleProcessEndsWhenServeIsKilled) {
     serve_process serve(ZORV_HANGING_MODULE);
     ASSERT_TRUE(serve.started()) << "no URL: " << serve.url() << serve.errors();
@@ -520,18 +512,18 @@ TEST(ServeAttackCommand, TheModuleProcessEndsWhenServeIsKilled) {
                             "\r\nX-Zorv-Token: " + serve.token() +
                             "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
                             "\r\n\r\n" + body));
-    std::vector<pid_t> module;
+    std::vector<serve_process::process_id> module;
     const auto found = clock_type::now() + 10s;
     while ((module = childrenOf(serve.pid())).empty() && clock_type::now() < found) std::this_thread::sleep_for(10ms);
     ASSERT_EQ(module.size(), 1u) << "the module's process is not to be found";
     std::this_thread::sleep_for(300ms);  // the module in its endless call
     ASSERT_FALSE(client.readable()) << "the call was answered";
-    ASSERT_EQ(kill(serve.pid(), SIGKILL), 0);
+    serve.end();
     ASSERT_TRUE(serve.waitFor(10s));
     const auto ended = clock_type::now() + 10s;
     while (stillRunning(module[0]) && clock_type::now() < ended) std::this_thread::sleep_for(10ms);
     const bool orphaned = stillRunning(module[0]);
-    if (orphaned) kill(module[0], SIGKILL);
+    if (orphaned) killProcess(module[0]);
     EXPECT_FALSE(orphaned) << "the module's process " << module[0] << " ran on 10 s after serve was killed";
 }
 
@@ -569,7 +561,7 @@ TEST(ServeAttackCommand, ASignalUnderLoadStopsIt) {
     while (answered < 200 && clock_type::now() < deadline) std::this_thread::sleep_for(1ms);
     EXPECT_GE(answered.load(), 200);
     const auto sent = clock_type::now();
-    ASSERT_EQ(kill(serve.pid(), SIGTERM), 0);
+    ASSERT_TRUE(serve.stop());
     const bool ended = serve.waitFor(10s);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - sent);
     stopped = true;

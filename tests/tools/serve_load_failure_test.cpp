@@ -12,9 +12,11 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <unistd.h>
+#if !defined(_WIN32)
+#  include <fcntl.h>
+#  include <sys/resource.h>
+#  include <unistd.h>
+#endif
 
 #include "panel_server.h"
 #include "serve_raw_client.h"
@@ -24,6 +26,7 @@ namespace {
 using json = nlohmann::json;
 using namespace std::chrono_literals;
 
+#if !defined(_WIN32)
 // Takes every free descriptor of this process (a bounded number) until released.
 class descriptors_taken {
 public:
@@ -55,12 +58,14 @@ private:
     rlimit before_{};
     std::vector<int> taken_;
 };
+#endif
 
 struct load_failure {
     const char* name;
     const char* fault;  // the word the module's file holds; null: descriptors run out
     const char* named;  // what the trace says of it
-    const char* orNamed;  // or this, when a sanitizer's handler takes the crash (and exits with 1)
+    const char* orNamed;  // or this, when a sanitizer's handler takes the crash (and exits with 1), or
+                          // the state's short form on Windows
 };
 
 bool names(const std::string& text, const load_failure& row) {
@@ -117,6 +122,9 @@ protected:
 
 TEST_P(ServeLoadFailure, KeepsTheSessionNamesTheFailureAndTheNextLoadReplaysIt) {
     const load_failure& row = GetParam();
+#if defined(_WIN32)
+    if (!row.fault) GTEST_SKIP() << "Windows has no limit on a process's handles for a test to exhaust";
+#endif
     ASSERT_EQ(post({{"type", "set"}, {"panel", "1"}, {"control", "121"}, {"property", "text"}, {"value", "kept"}}).status,
               200);
     const raw_client::answer crashed = post({{"type", "integer"}, {"value", 1}});
@@ -124,6 +132,10 @@ TEST_P(ServeLoadFailure, KeepsTheSessionNamesTheFailureAndTheNextLoadReplaysIt) 
     ASSERT_TRUE(state()["crashed"].is_string());
 
     raw_client::answer failed;
+#if defined(_WIN32)
+    setFault(row.fault);
+    failed = post({{"type", "load"}});
+#else
     {
         std::unique_ptr<descriptors_taken> taken;
         if (row.fault) {
@@ -134,6 +146,7 @@ TEST_P(ServeLoadFailure, KeepsTheSessionNamesTheFailureAndTheNextLoadReplaysIt) 
         }
         failed = post({{"type", "load"}});
     }
+#endif
     ASSERT_EQ(failed.status, 200) << failed.body;
     EXPECT_TRUE(names(failed.body, row)) << failed.body;
     EXPECT_NE(failed.body.find("the next Load again replays them"), std::string::npos) << failed.body;
@@ -155,13 +168,23 @@ TEST_P(ServeLoadFailure, KeepsTheSessionNamesTheFailureAndTheNextLoadReplaysIt) 
     EXPECT_EQ(replayed["panels"][0]["controls"][0]["properties"]["text"], "kept") << replayed;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ways, ServeLoadFailure,
-    ::testing::Values(load_failure{"crash", "crash", "the module crashed (SIGSEGV) during the load",
-                                   "the module's process ended (exit status 1), during the load"},
-                      load_failure{"null", "null", "load_zorv_client_script returned null", nullptr},
-                      load_failure{"hang", "hang", "the module did not return within 1 s, during the load", nullptr},
-                      load_failure{"no_descriptors", nullptr, "cannot start the module's process", nullptr}),
-    [](const ::testing::TestParamInfo<load_failure>& row) { return row.param.name; });
+const load_failure kWays[] = {
+#if defined(_WIN32)
+    // The trace names the fault and its place; the state says it in short.
+    {"crash", "crash",
+     "the module crashed in load_zorv_client_script: access violation writing address 0x00000000 at "
+     ZORV_LOAD_FAULT_MODULE "+",
+     "the module crashed, during the load"},
+#else
+    {"crash", "crash", "the module crashed (SIGSEGV) during the load",
+     "the module's process ended (exit status 1), during the load"},
+#endif
+    {"null", "null", "load_zorv_client_script returned null", nullptr},
+    {"hang", "hang", "the module did not return within 1 s, during the load", nullptr},
+    {"no_descriptors", nullptr, "cannot start the module's process", nullptr},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ways, ServeLoadFailure, ::testing::ValuesIn(kWays),
+                         [](const ::testing::TestParamInfo<load_failure>& row) { return row.param.name; });
 
 }  // namespace

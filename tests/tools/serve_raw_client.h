@@ -1,6 +1,7 @@
 // A raw TCP client of zorv-host serve's tests, over loopback, every wait bounded: it
 // sends bytes as they stand and reads answers (status and body) or the connection's
-// end, so that a test can send what no HTTP library would.
+// end, so that a test can send what no HTTP library would. POSIX sockets, or Winsock
+// on Windows (started once for the program by the first client).
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -10,12 +11,62 @@
 #include <cstdlib>
 #include <string>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#if defined(_WIN32)
+#  include <winsock2.h>
+#  include <ws2tcpip.h>
+#else
+#  include <arpa/inet.h>
+#  include <netinet/in.h>
+#  include <netinet/tcp.h>
+#  include <poll.h>
+#  include <sys/socket.h>
+#  include <unistd.h>
+#endif
+
+namespace raw_socket {
+#if defined(_WIN32)
+using handle = SOCKET;
+constexpr handle kNone = INVALID_SOCKET;
+inline bool startSockets() {
+    static const bool started = [] {
+        WSADATA data;
+        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    return started;
+}
+inline void closeSocket(handle s) { closesocket(s); }
+inline void setSendLimit(handle s, int seconds) {
+    const DWORD limit = static_cast<DWORD>(seconds) * 1000;
+    setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&limit), sizeof limit);
+}
+constexpr int kNoSignal = 0;
+#else
+using handle = int;
+constexpr handle kNone = -1;
+inline bool startSockets() { return true; }
+inline void closeSocket(handle s) { ::close(s); }
+inline void setSendLimit(handle s, int seconds) {
+    timeval limit{seconds, 0};
+    setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+}
+constexpr int kNoSignal = MSG_NOSIGNAL;
+#endif
+
+// The socket has bytes or its end to read within the time.
+inline bool readable(handle s, std::chrono::milliseconds within) {
+    if (s == kNone) return false;
+#if defined(_WIN32)
+    fd_set ready;
+    FD_ZERO(&ready);
+    FD_SET(s, &ready);
+    timeval limit{static_cast<long>(within.count() / 1000), static_cast<long>(within.count() % 1000) * 1000};
+    return select(0, &ready, nullptr, nullptr, &limit) > 0;
+#else
+    pollfd ready{s, POLLIN, 0};
+    return poll(&ready, 1, static_cast<int>(within.count())) > 0;
+#endif
+}
+}  // namespace raw_socket
 
 // One TCP connection to 127.0.0.1, every wait bounded.
 class raw_client {
@@ -23,12 +74,12 @@ class raw_client {
 public:
     explicit raw_client(int port, const char* address = "127.0.0.1") {
         const bool six = std::string(address).find(':') != std::string::npos;
+        if (!raw_socket::startSockets()) return;
         fd_ = socket(six ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
-        if (fd_ < 0) return;
+        if (fd_ == raw_socket::kNone) return;
         const int on = 1;
-        setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        timeval limit{5, 0};
-        setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+        setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
+        raw_socket::setSendLimit(fd_, 5);
         int done = -1;
         if (six) {
             sockaddr_in6 to{};
@@ -44,23 +95,23 @@ public:
             done = connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to);
         }
         if (done != 0) {
-            ::close(fd_);
-            fd_ = -1;
+            raw_socket::closeSocket(fd_);
+            fd_ = raw_socket::kNone;
         }
     }
     ~raw_client() { close(); }
     raw_client(const raw_client&) = delete;
     raw_client& operator=(const raw_client&) = delete;
 
-    bool connected() const { return fd_ >= 0; }
+    bool connected() const { return fd_ != raw_socket::kNone; }
     void close() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
+        if (fd_ != raw_socket::kNone) raw_socket::closeSocket(fd_);
+        fd_ = raw_socket::kNone;
     }
     bool send(const std::string& data) {
         std::size_t at = 0;
         while (at < data.size()) {
-            const ssize_t sent = ::send(fd_, data.data() + at, data.size() - at, MSG_NOSIGNAL);
+            const auto sent = ::send(fd_, data.data() + at, static_cast<int>(data.size() - at), raw_socket::kNoSignal);
             if (sent <= 0) return false;
             at += static_cast<std::size_t>(sent);
         }
@@ -68,14 +119,13 @@ public:
     }
     // The server has something to say (an answer, or its end).
     bool readable(std::chrono::milliseconds within = std::chrono::milliseconds(0)) const {
-        pollfd ready{fd_, POLLIN, 0};
-        return poll(&ready, 1, static_cast<int>(within.count())) > 0;
+        return raw_socket::readable(fd_, within);
     }
     // Reads what comes within the time, once; false at the connection's end or the time.
     bool readSome(std::chrono::milliseconds within) {
         if (within.count() <= 0 || !readable(within)) return false;
         char chunk[65536];
-        const ssize_t got = recv(fd_, chunk, sizeof chunk, 0);
+        const auto got = recv(fd_, chunk, sizeof chunk, 0);
         if (got <= 0) {
             ended_ = true;
             return false;
@@ -90,7 +140,7 @@ public:
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock_type::now());
             if (left.count() <= 0 || !readable(left)) break;
             char chunk[16384];
-            const ssize_t got = recv(fd_, chunk, sizeof chunk, 0);
+            const auto got = recv(fd_, chunk, sizeof chunk, 0);
             if (got <= 0) {
                 ended_ = true;
                 break;
@@ -109,9 +159,11 @@ public:
         received_.erase(0, end + 4);
         return head;
     }
-    // One whole answer: its status (0 for none) and body.
+    // One whole answer: its status (0 for none), its head (the status line and the
+    // headers, each line ending in CRLF) and its body.
     struct answer {
         int status = 0;
+        std::string head;
         std::string body;
     };
     answer response(std::chrono::milliseconds within = std::chrono::seconds(5)) {
@@ -121,7 +173,8 @@ public:
         if (end == std::string::npos || received_.rfind("HTTP/1.1 ", 0) != 0) return {};
         answer got;
         got.status = std::atoi(received_.c_str() + 9);
-        std::string head = received_.substr(0, end);
+        got.head = received_.substr(0, end + 2);
+        std::string head = got.head;
         std::transform(head.begin(), head.end(), head.begin(), [](unsigned char c) { return std::tolower(c); });
         const std::size_t length = head.find("content-length: ");
         const std::size_t size = length == std::string::npos ? 0 : std::stoul(head.substr(length + 16));
@@ -143,7 +196,7 @@ public:
     }
 
 private:
-    int fd_ = -1;
+    raw_socket::handle fd_ = raw_socket::kNone;
     std::string received_;
     bool ended_ = false;
 };

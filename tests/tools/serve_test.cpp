@@ -14,7 +14,6 @@
 #include "panel_server.h"
 #include "runner.h"
 #include "scenario.h"
-#include "serve_process.h"
 
 namespace {
 
@@ -257,46 +256,6 @@ TEST_F(Serve, ThePageIsServedWithItsTestHooks) {
     EXPECT_NE(page->body.find("data-control"), std::string::npos);
     EXPECT_NE(page->body.find("/api/stream"), std::string::npos);
     EXPECT_EQ(page->body.find("http://"), std::string::npos) << "the page loads nothing from elsewhere";
-}
-
-// The command itself, with a module that crashes on a kind outside 0 to 7: the module
-// runs in a process of its own, so the crash is a problem naming its signal, the
-// server goes on answering, and Load again replays the session so far.
-TEST(ServeCommand, AModuleThatCrashesIsAProblemAndTheServerGoesOn) {
-    serve_process serve(ZORV_CRASHING_MODULE);
-    ASSERT_TRUE(serve.started()) << "no URL: " << serve.url();
-    httplib::Client client("127.0.0.1", serve.port());
-    client.set_read_timeout(std::chrono::seconds(20));
-    const httplib::Headers token{{"X-Zorv-Token", serve.token()}};
-    const httplib::Result pressed =
-        client.Post("/api/events", token, R"({"type":"integer","value":3})", "application/json");
-    ASSERT_TRUE(pressed);
-    EXPECT_EQ(pressed->status, 200);
-    const httplib::Result crashed =
-        client.Post("/api/events", token, R"({"type":"notify","kind":8,"payload":null})", "application/json");
-    ASSERT_TRUE(crashed);
-    EXPECT_EQ(crashed->status, 200) << crashed->body;
-    const json caused = json::parse(crashed->body)["caused"];
-    const std::vector<std::string> problems = texts(caused, "problem");
-    ASSERT_EQ(problems.size(), 1u) << crashed->body;
-#if defined(__SANITIZE_ADDRESS__)
-    // In the sanitizer build, their report of the fault ends the module's process first.
-    EXPECT_EQ(problems[0].rfind("the module's process ended (exit status", 0), 0u) << problems[0];
-#else
-    EXPECT_EQ(problems[0].rfind("the module crashed (SIGSEGV) during event 2: notify 8 null", 0), 0u) << problems[0];
-#endif
-    EXPECT_FALSE(serve.waitFor(std::chrono::milliseconds(100))) << "the server went down with the module";
-    const httplib::Result state = client.Get("/api/state", token);
-    ASSERT_TRUE(state);
-    EXPECT_FALSE(json::parse(state->body)["loaded"]);
-    EXPECT_FALSE(json::parse(state->body)["crashed"].is_null());
-    const httplib::Result again = client.Post("/api/events", token, R"({"type":"load"})", "application/json");
-    ASSERT_TRUE(again);
-    EXPECT_EQ(again->status, 200) << again->body;
-    EXPECT_NE(again->body.find("load again: replaying the 1 actions of the session so far"), std::string::npos)
-        << again->body;
-    EXPECT_NE(again->body.find("integer: 3"), std::string::npos) << again->body;
-    EXPECT_TRUE(json::parse(client.Get("/api/state", token)->body)["loaded"]);
 }
 
 }  // namespace
