@@ -29,6 +29,7 @@
 // prints, so that `--expect-trace session.trace` passes when the desk plays the session
 // again as it went (the form of the recorder's and of `zorv-host run --record`).
 //
+// Not thread-safe: the server calls it from one thread only (the module's).
 #pragma once
 
 #include <nlohmann/json.hpp>
