@@ -248,6 +248,10 @@ TEST_F(Serve, ASavedSessionReplaysToItsGoldenTrace) {
     ASSERT_TRUE(scenario && golden);
     ASSERT_EQ(golden->status, 200) << golden->body;
     EXPECT_NE(scenario->body.find("\n# The script was loaded again here"), std::string::npos) << scenario->body;
+    const httplib::Result head = client->Head("/api/scenario", withToken());
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->get_header_value("Content-Length"), std::to_string(scenario->body.size())) << "HEAD: the length alone";
+    EXPECT_TRUE(head->body.empty());
     EXPECT_NE(golden->body.find("== summary: 4 events,"), std::string::npos) << golden->body;
     const std::string folder = ::testing::TempDir();
     ASSERT_TRUE(writeTestFile(folder + "serve_saved.scenario", scenario->body));
