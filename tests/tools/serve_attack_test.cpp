@@ -645,6 +645,41 @@ TEST(ServeAttackCommand, TheModuleProcessEndsWhenServeIsKilled) {
     EXPECT_FALSE(orphaned) << "the module's process " << module[0] << " ran on 10 s after serve was killed";
 }
 
+// The session's folder (zorv-serve-PID-...) of a serve started as `pid`; empty when none.
+std::string sessionFolderOf(pid_t pid) {
+    const std::string prefix = "zorv-serve-" + std::to_string(pid) + "-";
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path())) {
+        if (entry.path().filename().string().rfind(prefix, 0) == 0) return entry.path().string();
+    }
+    return "";
+}
+
+// serve removes its session's files when it stops; those of a serve killed outright go
+// when the next serve starts, and those of a serve that still runs stay.
+TEST(ServeAttackCommand, TheFilesOfAKilledServeGoWhenTheNextStarts) {
+    serve_process running(ZORV_PANEL_MODULE);
+    serve_process killed(ZORV_PANEL_MODULE);
+    ASSERT_TRUE(running.started() && killed.started());
+    const std::string runningFolder = sessionFolderOf(running.pid()), killedFolder = sessionFolderOf(killed.pid());
+    ASSERT_FALSE(runningFolder.empty());
+    ASSERT_FALSE(killedFolder.empty());
+    EXPECT_TRUE(std::filesystem::exists(runningFolder + "/session.scenario"));
+    ASSERT_EQ(kill(killed.pid(), SIGKILL), 0);
+    ASSERT_TRUE(killed.waitFor(10s));
+    EXPECT_TRUE(std::filesystem::exists(killedFolder)) << "nothing removed it yet";
+    {
+        serve_process next(ZORV_PANEL_MODULE);
+        ASSERT_TRUE(next.started());
+        EXPECT_FALSE(std::filesystem::exists(killedFolder)) << "the killed serve's files are left";
+        EXPECT_TRUE(std::filesystem::exists(runningFolder)) << "a running serve's files were removed";
+        const std::string nextFolder = sessionFolderOf(next.pid());
+        ASSERT_FALSE(nextFolder.empty());
+        ASSERT_EQ(kill(next.pid(), SIGTERM), 0);
+        ASSERT_TRUE(next.waitFor(10s));
+        EXPECT_FALSE(std::filesystem::exists(nextFolder)) << "a stopped serve left its files";
+    }
+}
+
 // The command under load: 8 keep-alive clients, 20 open streams and 20 slow clients,
 // and SIGTERM stops it (at once; the bound only catches a server that does not stop).
 TEST(ServeAttackCommand, ASignalUnderLoadStopsIt) {

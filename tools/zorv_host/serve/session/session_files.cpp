@@ -6,13 +6,60 @@
 #include <system_error>
 #include <vector>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#  include <windows.h>
+#else
 #  include <cerrno>
+#  include <csignal>
 #  include <cstdlib>
 #  include <cstring>
+#  include <sys/stat.h>
+#  include <unistd.h>
 #endif
 
 namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kPrefix = "zorv-serve-";
+
+#if defined(_WIN32)
+unsigned long thisProcess() { return GetCurrentProcessId(); }
+bool processRuns(unsigned long id) {
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+    if (!process) return GetLastError() != ERROR_INVALID_PARAMETER;  // denied: it runs
+    DWORD code = 0;
+    const bool runs = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    CloseHandle(process);
+    return runs;
+}
+#else
+unsigned long thisProcess() { return static_cast<unsigned long>(getpid()); }
+bool processRuns(unsigned long id) { return kill(static_cast<pid_t>(id), 0) == 0 || errno != ESRCH; }
+#endif
+
+// The folders of this user's servers that ended without removing theirs (killed
+// outright): named zorv-serve-PID-..., their process no longer runs.
+void removeFoldersOfEndedServers(const fs::path& temporary) {
+    std::error_code failure;
+    for (fs::directory_iterator entry(temporary, failure), end; !failure && entry != end; entry.increment(failure)) {
+        const std::string name = entry->path().filename().string();
+        if (name.rfind(kPrefix, 0) != 0) continue;
+        const std::string rest = name.substr(std::string(kPrefix).size());
+        const std::size_t dash = rest.find('-');
+        if (dash == 0 || dash == std::string::npos || rest.find_first_not_of("0123456789") != dash || dash > 9) continue;
+        const unsigned long id = std::stoul(rest.substr(0, dash));
+        if (id == thisProcess() || processRuns(id)) continue;
+#if !defined(_WIN32)
+        struct stat held {};
+        if (lstat(entry->path().c_str(), &held) != 0 || held.st_uid != getuid() || !S_ISDIR(held.st_mode)) continue;
+#endif
+        std::error_code ignored;
+        fs::remove_all(entry->path(), ignored);
+    }
+}
+
+}  // namespace
 
 session_folder::session_folder() {
     std::error_code failure;
@@ -21,8 +68,10 @@ session_folder::session_folder() {
         error_ = "no temporary folder: " + failure.message();
         return;
     }
+    removeFoldersOfEndedServers(temporary);
+    const std::string prefix = kPrefix + std::to_string(thisProcess()) + "-";
 #if !defined(_WIN32)
-    std::string pattern = (temporary / "zorv-serve-XXXXXX").string();
+    std::string pattern = (temporary / (prefix + "XXXXXX")).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     if (!mkdtemp(name.data())) {
@@ -34,7 +83,7 @@ session_folder::session_folder() {
     std::random_device source;
     static const char digits[] = "0123456789abcdef";
     for (int tries = 0; tries < 100 && path_.empty(); ++tries) {
-        std::string name = "zorv-serve-";
+        std::string name = prefix;
         for (int i = 0; i < 12; ++i) name += digits[source() % 16];
         const fs::path candidate = temporary / name;
         if (fs::create_directory(candidate, failure)) path_ = candidate.string();

@@ -2,6 +2,8 @@
 //   session_folder  a folder of its own under the system's temporary folder, readable
 //                   by this user alone (0700 on POSIX; the user's own temporary folder
 //                   on Windows), removed with everything in it when the object goes.
+//                   Named zorv-serve-PID-...: the folders of this user's servers that
+//                   were killed outright (their process gone) are removed as it is made.
 //   spill_file      a file of lines that the session appends to and reads back; the
 //                   bytes written so far are known without asking the system.
 //   line_reader     reads such a file's lines back, one at a time, in bounded memory
