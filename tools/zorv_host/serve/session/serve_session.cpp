@@ -37,9 +37,15 @@ std::string bytesText(std::size_t bytes) {
 constexpr char kActionMark = 'A';
 constexpr char kCommandMark = 'C';
 
+// The file's path, once what was appended to it is in the system's hands.
+const std::string& flushedPath(spill_file& file) {
+    file.flush();
+    return file.path();
+}
+
 class life_reader {
 public:
-    explicit life_reader(spill_file& life) : lines_((life.flush(), life.path()), life.size()) { more_ = lines_.next(next_); }
+    explicit life_reader(spill_file& life) : lines_(flushedPath(life), life.size()) { more_ = lines_.next(next_); }
     // The next action and the commands it caused; false at the end.
     bool next(std::string& action, std::vector<std::string>& commands) {
         commands.clear();
