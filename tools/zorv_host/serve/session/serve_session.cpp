@@ -93,9 +93,11 @@ serve_session::serve_session(serve_session_settings settings)
         }
     }
     const std::string& script = settings_.module.scriptPath;
+    std::string panels;
+    for (const std::string& file : settings_.module.panelFiles) panels += " --panel '" + escapeText(file) + "'";
     scenario_.append("# A session of zorv-host serve. Replay it, with the trace saved beside it once the script is "
                      "unloaded, with:\n#   zorv-host run MODULE session.scenario" +
-                     (script.empty() ? std::string() : " --path '" + escapeText(script) + "'") +
+                     (script.empty() ? std::string() : " --path '" + escapeText(script) + "'") + panels +
                      " --expect-trace session.trace\n");
     startProcess();
     const module_wire::done_answer& started = process_->started();
