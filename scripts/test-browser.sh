@@ -5,7 +5,9 @@
 # (serve-page.png); then serves a copy of one build of the reload test script with
 # --watch and replaces it by the other build while the page is open
 # (serve_reload_test.mjs, serve-reload.png); and shows that a page of another local
-# server cannot drive serve nor learn its token (serve_foreign_page_test.mjs). Expects a built native preset, or the
+# server cannot drive serve nor learn its token (serve_foreign_page_test.mjs); and that
+# "Save as scenario" after Unload saves the scenario and its golden trace, which zorv-host
+# run replays with --expect-trace (serve_save_test.mjs). Expects a built native preset, or the
 # build folder given as the argument.
 #   scripts/test-browser.sh [BUILD_DIR]
 #   scripts/test-browser.sh --wine [BUILD_DIR]
@@ -23,7 +25,8 @@ if [ -n "$wine" ]; then build=${1:-build/mingw-i686}; else build=${1:-build/nati
 work=$build/browser
 mkdir -p "$work"
 cp tests/browser/package.json tests/browser/serve_browser.mjs tests/browser/serve_page_test.mjs \
-  tests/browser/serve_reload_test.mjs tests/browser/serve_foreign_page_test.mjs "$work/"
+  tests/browser/serve_reload_test.mjs tests/browser/serve_foreign_page_test.mjs tests/browser/serve_save_test.mjs \
+  "$work/"
 if [ ! -d "$work/node_modules/puppeteer-core" ] || ! cmp -s tests/browser/package.json "$work/package.json.installed"; then
   (cd "$work" && npm install --no-audit --no-fund --loglevel=error)
   cp tests/browser/package.json "$work/package.json.installed"
@@ -70,6 +73,14 @@ start_server "$build/bin/panel_script.so"
 node "$work/serve_page_test.mjs" "$url" "$work/serve-page.png"
 node "$work/serve_foreign_page_test.mjs" "$url"
 stop_server
+
+# Saved from the page after Unload, the session replays to its golden trace.
+start_server "$build/bin/panel_script.so"
+node "$work/serve_save_test.mjs" "$url" "$work/saved"
+stop_server
+"$build/bin/zorv-host" run "$build/bin/panel_script.so" "$work/saved/session.scenario" \
+  --expect-trace "$work/saved/session.trace" >/dev/null
+echo "the saved session replays to its golden trace"
 
 cp "$build/bin/zorv_serve_reload_1.so" "$served/served.so"
 start_server "$served/served.so" --watch

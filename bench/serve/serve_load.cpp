@@ -5,7 +5,11 @@
 // client's latency (GET /api/state, 500 times) with 20 slow clients (a byte of their
 // headers every 100 ms) and 20 event streams that are never read attached. It prints
 // a Markdown table of each figure's median and quartiles over the rounds, for
-// docs/benchmarks.md, and writes the rounds to OUT (JSON).
+// docs/benchmarks.md, and writes the rounds to OUT (JSON). Then, natively (without a
+// runner), from fresh servers, the memory (VmHWM and VmRSS) of serve and of its module
+// process after 1,000,000 presses and after 300 sets of a 1 MB text, after downloading
+// each session's scenario (whose action lines are counted) and after Unload: a second
+// table.
 //   zorv_serve_load [--through RUNNER] [--title TITLE] ZORV_HOST MODULE OUT [ROUNDS]
 // RUNNER starts the host (`RUNNER ZORV_HOST serve ...`: a build's wine-run.sh for
 // zorv-host.exe, measured by this same client over loopback); TITLE heads the table.
@@ -18,12 +22,14 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -226,6 +232,175 @@ spread quartiles(std::vector<double> values) {
     return {at(0.25), at(0.5), at(0.75)};
 }
 
+// ---- memory: serve's and its module process's, after a long session ----
+
+struct resident {
+    long peak = -1, now = -1;  // VmHWM and VmRSS in KiB; -1: no such process
+};
+
+resident residentOf(pid_t pid) {
+    resident r;
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) r.peak = std::atol(line.c_str() + 6);
+        if (line.rfind("VmRSS:", 0) == 0) r.now = std::atol(line.c_str() + 6);
+    }
+    return r;
+}
+
+// The module process of the server `parent`: its child started as `serve ... --module-process`.
+pid_t moduleProcessOf(pid_t parent) {
+    DIR* all = opendir("/proc");
+    if (!all) return 0;
+    pid_t found = 0;
+    while (dirent* entry = readdir(all)) {
+        const pid_t pid = std::atoi(entry->d_name);
+        if (pid <= 0) continue;
+        std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const std::size_t after = line.rfind(')');
+        if (after == std::string::npos) continue;
+        char state = 0;
+        long ppid = 0;
+        if (std::sscanf(line.c_str() + after + 1, " %c %ld", &state, &ppid) != 2 || ppid != parent || state == 'Z') continue;
+        std::ifstream command(std::string("/proc/") + entry->d_name + "/cmdline");
+        const std::string words((std::istreambuf_iterator<char>(command)), std::istreambuf_iterator<char>());
+        if (words.find("--module-process") != std::string::npos) found = pid;
+    }
+    closedir(all);
+    return found;
+}
+
+std::string postRequest(const server& served, const std::string& body) {
+    return "POST /api/events HTTP/1.1\r\n" + served.head() + "Content-Type: application/json\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+// Posts `count` copies of `body` from `clients` keep-alive clients, each sending up to
+// `pipelined` requests before it reads their answers; the number answered 200.
+long postMany(const server& served, const std::string& body, long count, int clients, int pipelined) {
+    const std::string request = postRequest(served, body);
+    std::atomic<long> left{count}, answered{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < clients; ++i) {
+        threads.emplace_back([&] {
+            const int fd = connectTo(served.port);
+            if (fd < 0) return;
+            std::string buffer;
+            for (;;) {
+                const long taken = std::min<long>(pipelined, left.fetch_sub(pipelined));
+                if (taken <= 0) break;
+                std::string batch;
+                for (long j = 0; j < taken; ++j) batch += request;
+                if (!sendAll(fd, batch)) break;
+                long got = 0;
+                while (got < taken && readAnswer(fd, buffer)) ++got;
+                answered += got;
+                if (got < taken) break;
+            }
+            close(fd);
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    return answered;
+}
+
+// GET `path`, its body read as it comes and dropped: its length and the lines that
+// begin with `prefix`. False when no whole 200 answer came within 10 minutes.
+bool download(const server& served, const std::string& path, const std::string& prefix, std::uint64_t& bytes,
+              std::uint64_t& lines) {
+    bytes = lines = 0;
+    const int fd = connectTo(served.port);
+    if (fd < 0 || !sendAll(fd, "GET " + path + " HTTP/1.1\r\n" + served.head() + "\r\n")) return false;
+    const auto deadline = clock_type::now() + 600s;
+    std::string head, line;
+    std::uint64_t length = 0;
+    bool inBody = false;
+    char chunk[1 << 16];
+    while (clock_type::now() < deadline && (!inBody || bytes < length)) {
+        pollfd ready{fd, POLLIN, 0};
+        if (poll(&ready, 1, 1000) <= 0) continue;
+        const ssize_t got = recv(fd, chunk, sizeof chunk, 0);
+        if (got <= 0) break;
+        std::size_t at = 0;
+        if (!inBody) {
+            head.append(chunk, static_cast<std::size_t>(got));
+            const std::size_t end = head.find("\r\n\r\n");
+            if (end == std::string::npos) continue;
+            if (head.rfind("HTTP/1.1 200", 0) != 0) break;
+            const std::size_t field = head.find("Content-Length: ");
+            if (field == std::string::npos || field > end) break;
+            length = std::stoull(head.substr(field + 16));
+            inBody = true;
+            at = static_cast<std::size_t>(got) - (head.size() - end - 4);
+        }
+        for (std::size_t i = at; i < static_cast<std::size_t>(got); ++i) {
+            if (line.size() < prefix.size()) line += chunk[i];
+            if (chunk[i] == '\n') {
+                lines += line.rfind(prefix, 0) == 0;
+                line.clear();
+            }
+        }
+        bytes += static_cast<std::size_t>(got) - at;
+    }
+    close(fd);
+    return inBody && bytes == length;
+}
+
+struct memory_row {
+    std::string after;
+    resident serve, module;
+};
+
+std::string kib(long value) {
+    if (value < 0) return "ended";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MB", value * 1024.0 / 1e6);
+    return text;
+}
+
+// A fresh server per session: 1,000,000 presses, then 300 sets of a 1 MB text, each
+// session's scenario downloaded whole (counted, line by line) and then unloaded.
+std::vector<memory_row> memoryAfterLongSessions(const std::string& host, const std::string& module) {
+    std::vector<memory_row> rows;
+    struct session_plan {
+        const char* what;
+        std::string body;
+        long count;
+        int clients, pipelined;
+        const char* line;  // the scenario line of each
+    };
+    const std::string megabyte(1000000, 'x');
+    const session_plan plans[] = {
+        {"1,000,000 presses", R"({"type":"press","panel":"1","control":"111"})", 1000000, 8, 32, "press 1 111 pressed"},
+        {"300 sets of a 1 MB text",
+         R"({"type":"set","panel":"1","control":"121","property":"text","value":")" + megabyte + "\"}", 300, 1, 1,
+         "set 1 121 text="},
+    };
+    for (const session_plan& plan : plans) {
+        const server served("", host, module);
+        if (served.port == 0) continue;
+        const pid_t child = moduleProcessOf(served.pid);
+        rows.push_back({std::string("start (") + plan.what + " to come)", residentOf(served.pid), residentOf(child)});
+        const auto began = clock_type::now();
+        const long answered = postMany(served, plan.body, plan.count, plan.clients, plan.pipelined);
+        const double seconds = std::chrono::duration<double>(clock_type::now() - began).count();
+        char what[160];
+        std::snprintf(what, sizeof what, "%s (%ld answered in %.0f s)", plan.what, answered, seconds);
+        rows.push_back({what, residentOf(served.pid), residentOf(child)});
+        std::uint64_t bytes = 0, lines = 0;
+        const bool whole = download(served, "/api/scenario", plan.line, bytes, lines);
+        std::snprintf(what, sizeof what, "its scenario downloaded (%.1f MB, %s, %llu of %ld action lines)", bytes / 1e6,
+                      whole ? "whole" : "CUT SHORT", static_cast<unsigned long long>(lines), plan.count);
+        rows.push_back({what, residentOf(served.pid), residentOf(child)});
+        postMany(served, R"({"type":"unload"})", 1, 1, 1);
+        std::this_thread::sleep_for(500ms);
+        rows.push_back({"Unload", residentOf(served.pid), residentOf(child)});
+    }
+    return rows;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -277,6 +452,16 @@ int main(int argc, char** argv) {
         out << "]" << (i + 1 < figures.size() ? "," : "") << "\n";
     }
     out << "}\n";
+    // Memory: a table of its own, from fresh native servers (a runner's processes are
+    // not serve's own).
+    if (runner.empty()) {
+        std::printf("\n| serve's memory, after | serve, peak (VmHWM) | serve, now (VmRSS) | module process, peak | "
+                    "module process, now |\n|---|---:|---:|---:|---:|\n");
+        for (const memory_row& row : memoryAfterLongSessions(positional[0], positional[1])) {
+            std::printf("| %s | %s | %s | %s | %s |\n", row.after.c_str(), kib(row.serve.peak).c_str(),
+                        kib(row.serve.now).c_str(), kib(row.module.peak).c_str(), kib(row.module.now).c_str());
+        }
+    }
     // The conditions: on a shared machine the rates are its own as much as serve's.
     std::string load = "unknown";
     std::ifstream average("/proc/loadavg");

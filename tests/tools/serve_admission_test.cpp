@@ -183,6 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
                       route_row{"an_event", "POST", "/api/events", route::events, 0, ""},
                       route_row{"the_state", "GET", "/api/state", route::state, 0, ""},
                       route_row{"the_scenario", "GET", "/api/scenario", route::scenario, 0, ""},
+                      route_row{"the_scenarios_trace", "GET", "/api/scenario-trace", route::scenarioTrace, 0, ""},
                       route_row{"the_trace", "GET", "/api/trace", route::trace, 0, ""},
                       route_row{"the_stream", "GET", "/api/stream", route::stream, 0, ""},
                       route_row{"a_post_to_the_page", "POST", "/", route::refused, 405, "/ takes GET"},

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <memory>
 #include <string>
@@ -25,6 +26,7 @@
 #endif
 
 #include "panel_server.h"
+#include "serve_replay.h"
 #include "serve_process.h"
 #include "serve_raw_client.h"
 
@@ -296,6 +298,114 @@ TEST_F(ServeAttack, TheTraceInMemoryIsBoundedAndTheFileHasItAll) {
     EXPECT_GE(lines, total + 2) << "the unload too";  // AS and the destroy
 }
 
+// Past either bound of the trace in memory (entries, bytes) the oldest entries are
+// folded, told once by an entry of its own and by the text trace's first line, while
+// the scenario stays complete and replays with every expectation met.
+struct fold_row {
+    const char* name;
+    std::size_t entries;
+    std::size_t bytes;
+    int presses;
+};
+
+class ServeTraceBound : public ServeAttack, public ::testing::WithParamInterface<fold_row> {};
+
+TEST_P(ServeTraceBound, FoldsTheOldestAndKeepsTheScenarioWhole) {
+    const fold_row& row = GetParam();
+    options.session.keptEntries = row.entries;
+    options.session.keptBytes = row.bytes;
+    options.session.traceFile = ::testing::TempDir() + "serve_trace_bound_" + row.name + ".txt";
+    open();
+    raw_client client(server->port());
+    for (int i = 0; i < row.presses; ++i) {
+        ASSERT_TRUE(client.send(post({{"type", "press"}, {"panel", "1"}, {"control", "111"}})));
+        ASSERT_EQ(client.response().status, 200);
+    }
+    const json now = state();
+    const std::size_t total = now["entries"], first = now["firstEntry"];
+    EXPECT_GT(first, 0u) << "nothing was folded";
+    EXPECT_LE(now["memory"]["keptEntries"].get<std::size_t>(), row.entries);
+    EXPECT_LE(now["memory"]["keptBytes"].get<std::size_t>(), row.bytes);
+    EXPECT_EQ(now["memory"]["keptEntries"].get<std::size_t>(), total - first);
+    const std::string trace = ask(get("/api/trace")).body;
+    EXPECT_EQ(trace.rfind("   [... the first " + std::to_string(first) + " entries are folded: the trace in memory holds "
+                          "the latest " + std::to_string(row.entries) + " entries and ", 0), 0u)
+        << trace.substr(0, 400);
+    EXPECT_NE(trace.find("the trace file " + options.session.traceFile + " has every entry"), std::string::npos);
+
+    const std::string scenario = ask(get("/api/scenario")).body;
+    std::size_t presses = 0;
+    std::istringstream lines(scenario);
+    for (std::string line; std::getline(lines, line);) presses += line == "press 1 111 pressed";
+    EXPECT_EQ(presses, static_cast<std::size_t>(row.presses));
+    close();
+    std::ifstream file(options.session.traceFile);
+    std::size_t told = 0;
+    for (std::string line; std::getline(file, line);) told += line.find("older ones are folded from here on") != std::string::npos;
+    EXPECT_EQ(told, 1u) << "the fold is told once, in the trace itself";
+    const std::string saved = ::testing::TempDir() + "serve_trace_bound_" + row.name + ".scenario";
+    ASSERT_TRUE(writeTestFile(saved, scenario));
+    std::string output;
+    const std::optional<child_exit> replayed = replayWithZorvHost({"run", ZORV_PANEL_MODULE, saved}, output);
+    ASSERT_TRUE(replayed) << "zorv-host run did not end";
+    EXPECT_EQ(describeExit(*replayed), "exit status 0") << "the scenario does not replay with every expectation met";
+}
+
+INSTANTIATE_TEST_SUITE_P(Bounds, ServeTraceBound,
+                         ::testing::Values(fold_row{"entries", 100, 16u << 20, 300},
+                                           fold_row{"bytes", 10'000'000, 64u << 10, 300}),
+                         [](const ::testing::TestParamInfo<fold_row>& row) { return std::string(row.param.name); });
+
+// The processes this one started whose command line holds `word`.
+std::size_t childrenWith(const std::string& word) {
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string all;
+        std::getline(stat, all);
+        const std::size_t after = all.rfind(')');
+        if (after == std::string::npos) continue;
+        std::istringstream fields(all.substr(after + 2));
+        std::string state;
+        long parent = 0;
+        fields >> state >> parent;
+        if (parent != getpid() || state == "Z") continue;
+        std::ifstream line(entry.path() / "cmdline");
+        const std::string command((std::istreambuf_iterator<char>(line)), std::istreambuf_iterator<char>());
+        count += command.find(word) != std::string::npos;
+    }
+    return count;
+}
+
+// An unload ends the script's life: its actions and the module's process go (the next
+// Load again replays nothing), and what the page shows of the host stays.
+TEST_F(ServeAttack, AnUnloadLetsTheScriptsLifeAndItsProcessGo) {
+    open();
+    raw_client client(server->port());
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(client.send(post({{"type", "press"}, {"panel", "1"}, {"control", "111"}})));
+        ASSERT_EQ(client.response().status, 200);
+    }
+    EXPECT_EQ(state()["lifeActions"], 5);
+    EXPECT_EQ(childrenWith("--module-process"), 1u);
+    ASSERT_EQ(ask(post({{"type", "unload"}})).status, 200);
+    const json after = state();
+    EXPECT_EQ(after["lifeActions"], 0);
+    EXPECT_EQ(after["loaded"], false);
+    EXPECT_FALSE(after["devices"].empty()) << "the host as the script left it is still shown";
+    const auto deadline = clock_type::now() + 5s;
+    while (childrenWith("--module-process") != 0 && clock_type::now() < deadline) std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(childrenWith("--module-process"), 0u) << "the module's process outlived the unload";
+    EXPECT_EQ(reasonOf(ask(post({{"type", "set"}, {"panel", "1"}, {"control", "121"}, {"property", "text"}, {"value", "x"}}))),
+              "no script is loaded; load it first");
+    const raw_client::answer loaded = ask(post({{"type", "load"}}));
+    ASSERT_EQ(loaded.status, 200);
+    EXPECT_EQ(loaded.body.find("replaying"), std::string::npos) << loaded.body;
+    EXPECT_EQ(childrenWith("--module-process"), 1u);
+}
+
 // The trace file has every entry whole, however long its text: the page's trace cuts
 // a long text, the file does not.
 TEST_F(ServeAttack, TheTraceFileHasLongTextsWhole) {
@@ -525,6 +635,41 @@ TEST(ServeAttackCommand, TheModuleProcessEndsWhenServeIsKilled) {
     const bool orphaned = stillRunning(module[0]);
     if (orphaned) killProcess(module[0]);
     EXPECT_FALSE(orphaned) << "the module's process " << module[0] << " ran on 10 s after serve was killed";
+}
+
+// The session's folder (zorv-serve-PID-...) of a serve started as `pid`; empty when none.
+std::string sessionFolderOf(pid_t pid) {
+    const std::string prefix = "zorv-serve-" + std::to_string(pid) + "-";
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path())) {
+        if (entry.path().filename().string().rfind(prefix, 0) == 0) return entry.path().string();
+    }
+    return "";
+}
+
+// serve removes its session's files when it stops; those of a serve killed outright go
+// when the next serve starts, and those of a serve that still runs stay.
+TEST(ServeAttackCommand, TheFilesOfAKilledServeGoWhenTheNextStarts) {
+    serve_process running(ZORV_PANEL_MODULE);
+    serve_process killed(ZORV_PANEL_MODULE);
+    ASSERT_TRUE(running.started() && killed.started());
+    const std::string runningFolder = sessionFolderOf(running.pid()), killedFolder = sessionFolderOf(killed.pid());
+    ASSERT_FALSE(runningFolder.empty());
+    ASSERT_FALSE(killedFolder.empty());
+    EXPECT_TRUE(std::filesystem::exists(runningFolder + "/session.scenario"));
+    ASSERT_EQ(kill(killed.pid(), SIGKILL), 0);
+    ASSERT_TRUE(killed.waitFor(10s));
+    EXPECT_TRUE(std::filesystem::exists(killedFolder)) << "nothing removed it yet";
+    {
+        serve_process next(ZORV_PANEL_MODULE);
+        ASSERT_TRUE(next.started());
+        EXPECT_FALSE(std::filesystem::exists(killedFolder)) << "the killed serve's files are left";
+        EXPECT_TRUE(std::filesystem::exists(runningFolder)) << "a running serve's files were removed";
+        const std::string nextFolder = sessionFolderOf(next.pid());
+        ASSERT_FALSE(nextFolder.empty());
+        ASSERT_EQ(kill(next.pid(), SIGTERM), 0);
+        ASSERT_TRUE(next.waitFor(10s));
+        EXPECT_FALSE(std::filesystem::exists(nextFolder)) << "a stopped serve left its files";
+    }
 }
 
 // The command under load: 8 keep-alive clients, 20 open streams and 20 slow clients,

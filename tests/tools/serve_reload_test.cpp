@@ -152,6 +152,29 @@ TEST_F(ServeReload, ANewBuildTakesOverWithTheSessionReplayed) {
     EXPECT_EQ(state()["reload"]["count"], 1);
 }
 
+// A long life is replayed from the session's files; the actions that now send other
+// commands are all counted, the first 100 listed (actions 2 to 101: the set sends
+// nothing either way) and the rest told by their number.
+TEST_F(ServeReload, ALongLifeIsReplayedAndItsDifferencesCounted) {
+    typeAndPress("long");
+    for (int i = 1; i < 150; ++i) commands({{"type", "press"}, {"panel", "1"}, {"control", "111"}});
+    EXPECT_EQ(state()["lifeActions"], 151);
+    replaceBy(contents(ZORV_RELOAD_MODULE_2));
+    const json reload = reloadNumber(1);
+    ASSERT_TRUE(reload.is_object()) << "no reload was told";
+    EXPECT_TRUE(reload["ok"]) << reload;
+    EXPECT_EQ(reload["differences"].size(), 100u);
+    EXPECT_EQ(reload["text"], "the new build is loaded and the 151 actions of the session so far replayed: 150 of them "
+                              "now send other commands");
+    const json after = state();
+    EXPECT_EQ(after["lifeActions"], 151);
+    EXPECT_EQ(deviceText(after, "2"), "long");
+    const std::string trace = client->Get("/api/trace", withToken())->body;
+    EXPECT_NE(trace.find("!! problem: reload 1: and 50 more actions send other commands"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("reload 1: action 101 (press 1 111 pressed) now sends"), std::string::npos);
+    EXPECT_EQ(trace.find("reload 1: action 102 (press 1 111 pressed) now sends"), std::string::npos);
+}
+
 TEST_F(ServeReload, ABuildThatDoesNotLoadLeavesTheOldScriptWithTheReason) {
     typeAndPress("old");
     replaceBy("this is no module\n");

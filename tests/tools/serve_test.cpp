@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -14,6 +15,8 @@
 #include "panel_server.h"
 #include "runner.h"
 #include "scenario.h"
+#include "serve_process.h"
+#include "serve_replay.h"
 
 namespace {
 
@@ -219,6 +222,55 @@ TEST_F(Serve, TheSessionReplaysAsAScenarioWithTheSameExchange) {
         if (line.rfind("   expect ok:", 0) != 0) withoutExpectations += line + "\n";
     }
     EXPECT_EQ(withoutExpectations.substr(0, session.size()), session) << text;
+}
+
+// Saved with its golden trace once the script is unloaded, the session replays on the
+// desk as the recorder's recordings do: `zorv-host run MODULE session.scenario
+// --expect-trace session.trace` passes, and fails on a trace that differs. A later
+// life is in neither file.
+TEST_F(Serve, ASavedSessionReplaysToItsGoldenTrace) {
+    caused({{"type", "set"}, {"panel", "1"}, {"control", "121"}, {"property", "text"}, {"value", std::string(5000, 'L')}});
+    caused({{"type", "press"}, {"panel", "1"}, {"control", "111"}});
+    caused({{"type", "set"}, {"panel", "1"}, {"control", "121"}, {"property", "text"}, {"value", "tab\there \\ \"q\""}});
+    caused({{"type", "press"}, {"panel", "1"}, {"control", "112"}});
+    caused({{"type", "status"}, {"device", 15}, {"index", 2}, {"text", " leading space"}});
+    caused({{"type", "parent"}, {"path", "a.b=1"}});
+    const httplib::Result early = client->Get("/api/scenario-trace", withToken());
+    ASSERT_TRUE(early);
+    EXPECT_EQ(early->status, 409);
+    EXPECT_NE(early->body.find("complete once its script is unloaded"), std::string::npos) << early->body;
+    caused({{"type", "unload"}});
+    caused({{"type", "load"}});
+    caused({{"type", "press"}, {"panel", "1"}, {"control", "111"}});
+
+    const httplib::Result scenario = client->Get("/api/scenario", withToken());
+    const httplib::Result golden = client->Get("/api/scenario-trace", withToken());
+    ASSERT_TRUE(scenario && golden);
+    ASSERT_EQ(golden->status, 200) << golden->body;
+    EXPECT_NE(scenario->body.find("\n# The script was loaded again here"), std::string::npos) << scenario->body;
+    const httplib::Result head = client->Head("/api/scenario", withToken());
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->get_header_value("Content-Length"), std::to_string(scenario->body.size())) << "HEAD: the length alone";
+    EXPECT_TRUE(head->body.empty());
+    EXPECT_NE(golden->body.find("== summary: 4 events,"), std::string::npos) << golden->body;
+    const std::string folder = ::testing::TempDir();
+    ASSERT_TRUE(writeTestFile(folder + "serve_saved.scenario", scenario->body));
+    ASSERT_TRUE(writeTestFile(folder + "serve_saved.trace", golden->body));
+    std::string output;
+    std::optional<child_exit> replayed = replayWithZorvHost(
+        {"run", ZORV_PANEL_MODULE, folder + "serve_saved.scenario", "--expect-trace", folder + "serve_saved.trace"}, output);
+    ASSERT_TRUE(replayed) << "zorv-host run did not end";
+    EXPECT_EQ(describeExit(*replayed), "exit status 0") << output << "\n" << golden->body.substr(0, 2000);
+
+    std::string changed = golden->body;
+    changed.replace(changed.find("IW 6 'tab"), 4, "IW 7");
+    ASSERT_TRUE(writeTestFile(folder + "serve_saved_changed.trace", changed));
+    output.clear();
+    replayed = replayWithZorvHost(
+        {"run", ZORV_PANEL_MODULE, folder + "serve_saved.scenario", "--expect-trace", folder + "serve_saved_changed.trace"},
+        output);
+    ASSERT_TRUE(replayed) << "zorv-host run did not end";
+    EXPECT_EQ(describeExit(*replayed), "exit status 1") << "a trace that differs passed";
 }
 
 TEST_F(Serve, AnExceptionOutOfNotifyIsAProblemAndTheServerGoesOn) {

@@ -7,7 +7,7 @@
 
 simulated_host::~simulated_host() {
     for (auto& entry : outstanding_) delete[] entry.first;
-    for (char* buffer : retired_) delete[] buffer;
+    for (const auto& [buffer, bytes] : retired_) delete[] buffer;
 }
 
 #if !ZORV_MSVC_TABLE
@@ -34,17 +34,19 @@ std::size_t simulated_host::outstanding() const {
 namespace {
 
 constexpr std::size_t kRetiredKept = 4096;
+constexpr std::size_t kRetiredBytes = 64u << 20;
 
 }  // namespace
 
 void simulated_host::retire(char* buffer) {
-    if (retired_.size() < kRetiredKept) {
-        retired_.push_back(buffer);
-        return;
+    const std::size_t bytes = std::strlen(buffer) + 1;
+    retired_.emplace_back(buffer, bytes);
+    retiredBytes_ += bytes;
+    while (retired_.size() > 1 && (retired_.size() > kRetiredKept || retiredBytes_ > kRetiredBytes)) {
+        delete[] retired_.front().first;
+        retiredBytes_ -= retired_.front().second;
+        retired_.pop_front();
     }
-    delete[] retired_[oldestRetired_];
-    retired_[oldestRetired_] = buffer;
-    oldestRetired_ = (oldestRetired_ + 1) % kRetiredKept;
 }
 
 std::vector<std::string> simulated_host::outstandingCommands() const {

@@ -10,9 +10,11 @@
 // of the host's own is a problem too.
 #pragma once
 
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host_state.h"
@@ -100,10 +102,11 @@ private:
     };
     std::vector<recorded_answer> answers_;
     std::map<char*, buffer_record> outstanding_;
-    // Buffers handed back, kept (poisoned) so that a second release is seen; the oldest
-    // go once there are kRetiredKept of them, so that memory stays bounded.
-    std::vector<char*> retired_;
-    std::size_t oldestRetired_ = 0;
+    // Buffers handed back (with their sizes), kept (poisoned) so that a second release
+    // is seen; the oldest go once there are kRetiredKept of them or kRetiredBytes, so
+    // that memory stays bounded however long the replies are.
+    std::deque<std::pair<char*, std::size_t>> retired_;
+    std::size_t retiredBytes_ = 0;
     bool onlyAction_ = false;
     void retire(char* buffer);
     int nextBuffer_ = 1;

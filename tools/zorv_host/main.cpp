@@ -135,8 +135,13 @@ int main(int argc, char** argv) {
                              "--bind is not a loopback address; may repeat");
     serveCommand->add_option("--trace-file", server.session.traceFile, "Write the whole trace to this file as it comes");
     serveCommand->add_option("--keep-entries", server.session.keptEntries,
-                             "Trace entries kept in memory for the page, 1 to 10000000 (default 50000)")
+                             "Trace entries kept in memory for the page, 1 to 10000000 (default 50000); older "
+                             "ones are folded (the scenario and --trace-file keep everything)")
         ->check(CLI::Range(std::size_t(1), std::size_t(10'000'000)));
+    serveCommand->add_option("--keep-bytes", server.session.keptBytes,
+                             "Bytes of trace entries kept in memory for the page, 65536 to 1073741824 (default "
+                             "16777216, 16 MiB); older ones are folded")
+        ->check(CLI::Range(std::size_t(65536), std::size_t(1) << 30));
     serveCommand->add_option("--call-timeout", serveOptions.callSeconds,
                              "Seconds a call into the module may take before its process is ended, 0.1 to 86400 "
                              "(default 10)")

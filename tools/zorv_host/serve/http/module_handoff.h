@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -24,11 +25,14 @@
 #include "serial_executor.h"
 #include "serve_session.h"
 
-// An answer's status, body and type, before it is an HTTP response.
+// An answer's status, body and type, before it is an HTTP response. With a file, the
+// body is the file's first `fileBytes` bytes, sent from the file as they are read.
 struct answer_data {
     unsigned status = 200;
     std::string body;
     std::string type = "application/json";
+    std::string filePath = {};
+    std::uint64_t fileBytes = 0;
 };
 
 inline std::string jsonText(const nlohmann::json& value) {
@@ -36,7 +40,15 @@ inline std::string jsonText(const nlohmann::json& value) {
 }
 
 inline answer_data jsonAnswer(unsigned status, const nlohmann::json& body) {
-    return {status, jsonText(body), "application/json"};
+    return {status, jsonText(body), "application/json", "", 0};
+}
+
+// A file of the session as a text answer, or 409 naming why there is none (500 when it
+// could not be written).
+inline answer_data fileAnswer(const saved_file& saved) {
+    if (saved.path.empty()) return jsonAnswer(409, {{"error", saved.unavailable}});
+    if (!saved.unavailable.empty()) return jsonAnswer(500, {{"error", saved.unavailable}});
+    return {200, "", "text/plain; charset=utf-8", saved.path, saved.bytes};
 }
 
 class module_handoff {

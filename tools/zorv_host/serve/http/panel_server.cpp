@@ -15,6 +15,7 @@
 #include "admission.h"
 #include "connection_timer.h"
 #include "event_stream.h"
+#include "file_span.h"
 #include "module_handoff.h"
 #include "module_watch.h"
 #include "response_headers.h"
@@ -355,9 +356,9 @@ private:
             case route::state:
                 return onModule([](serve_session& session) { return jsonAnswer(200, session.state()); });
             case route::scenario:
-                return onModule([](serve_session& session) {
-                    return answer_data{200, session.scenarioText(), "text/plain; charset=utf-8"};
-                });
+                return onModule([](serve_session& session) { return fileAnswer(session.scenarioFile()); });
+            case route::scenarioTrace:
+                return onModule([](serve_session& session) { return fileAnswer(session.scenarioTraceFile()); });
             case route::trace:
                 return onModule([](serve_session& session) {
                     return answer_data{200, session.traceText(), "text/plain; charset=utf-8"};
@@ -389,6 +390,9 @@ private:
 
     void respond(answer_data answered) {
         if (closed_) return;
+        if (!answered.filePath.empty() && !headOnly_) return respondFromFile(std::move(answered));
+        const bool fromFile = !answered.filePath.empty();
+        const std::uint64_t fileBytes = answered.fileBytes;
         phase_ = phase::writing;
         auto response = std::make_shared<http::response<http::string_body>>(
             static_cast<http::status>(answered.status), request_.version() ? request_.version() : 11);
@@ -399,7 +403,7 @@ private:
         response->prepare_payload();
         if (headOnly_) {
             // HEAD: the length GET's body would have, and no body.
-            const std::size_t length = response->body().size();
+            const std::uint64_t length = fromFile ? fileBytes : response->body().size();
             response->body().clear();
             response->content_length(length);
         }
@@ -408,6 +412,35 @@ private:
                           [self = shared_from_this(), response](beast::error_code error, std::size_t) {
                               self->disarm();
                               if (error) return self->closeNow();
+                              if (!response->keep_alive()) return self->linger();
+                              self->awaitRequest();
+                          });
+    }
+
+    // An answer whose body is read from a file as it is sent (file_span.h); a HEAD's is
+    // respond()'s, with the length alone.
+    void respondFromFile(answer_data answered) {
+        beast::error_code error;
+        file_span span;
+        span.openSpan(answered.filePath, answered.fileBytes, error);
+        http::basic_file_body<file_span>::value_type body;
+        if (!error) body.reset(std::move(span), error);
+        if (error) {
+            return respond(jsonAnswer(500, {{"error", "cannot read " + answered.filePath + ": " + error.message()}}));
+        }
+        phase_ = phase::writing;
+        auto response = std::make_shared<http::response<http::basic_file_body<file_span>>>(
+            static_cast<http::status>(answered.status), request_.version() ? request_.version() : 11);
+        for (const auto& [name, value] : securityHeaders()) response->set(name, value);
+        response->set(http::field::content_type, answered.type);
+        response->body() = std::move(body);
+        response->keep_alive(request_.keep_alive() && !closeAfter_);
+        response->prepare_payload();
+        arm(limits_.writeTime);
+        http::async_write(socket_, *response,
+                          [self = shared_from_this(), response](beast::error_code failed, std::size_t) {
+                              self->disarm();
+                              if (failed) return self->closeNow();
                               if (!response->keep_alive()) return self->linger();
                               self->awaitRequest();
                           });

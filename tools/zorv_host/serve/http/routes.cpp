@@ -13,6 +13,7 @@ const route_entry kRoutes[] = {
     {"/api/events", "POST", route::events},
     {"/api/state", "GET", route::state},
     {"/api/scenario", "GET", route::scenario},
+    {"/api/scenario-trace", "GET", route::scenarioTrace},
     {"/api/trace", "GET", route::trace},
     {"/api/stream", "GET", route::stream},
 };

@@ -202,6 +202,8 @@ int runModuleProcess(const module_process_settings& settings, int in, int out) {
         return 0;
     }
     session.host().describePanels(settings.hostDescriptions);
+    // The server keeps the session; this process holds one action's commands at a time.
+    session.host().keepOnlyActionCommands();
     session.start();
     // The host's state as the server has it: each answer carries what changed since.
     // Out of the module, its making is not timed: for a large state, whose making takes

@@ -14,14 +14,27 @@
 // join the trace). Otherwise the old process stays, and the reason is told. A command
 // of the replay other than what the old build sent for that action is a problem.
 //
-// The trace keeps its latest `keptEntries` entries in memory, their texts cut as the
-// text trace cuts them; the trace file, when named, gets every entry whole, as it comes.
+// Memory holds no more of the session than a bound, however long it runs: the trace
+// keeps its latest `keptEntries` entries and `keptBytes` bytes of them (their texts cut
+// as the text trace cuts them); past either bound the oldest are folded, the first
+// time with an entry that says so. The trace file, when named, gets every entry whole,
+// as it comes. The rest of the past is on disk, in a folder of the session's own
+// (session_files.h), written as it comes: the scenario (complete, however long), its
+// golden trace, and the actions of the script's life (each as its scenario line, with
+// the commands it caused), read back when they are replayed. An unload ends the
+// script's life: its actions are let go, and so is the module's process.
+//
+// The scenario holds the first script's life. Once that life ends with an unload, the
+// golden trace beside it is complete: what `zorv-host run MODULE session.scenario`
+// prints, so that `--expect-trace session.trace` passes when the desk plays the session
+// again as it went (the form of the recorder's and of `zorv-host run --record`).
 //
 // Not thread-safe: the server calls it from one thread only (the module's).
 #pragma once
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <memory>
@@ -31,13 +44,24 @@
 #include "page_events.h"
 #include "panel_description.h"
 #include "serve_module_process.h"
+#include "session_files.h"
 #include "trace.h"
 
 struct serve_session_settings {
     module_process_settings module;
     std::vector<panel_description> descriptions;  // the page's layouts
     std::size_t keptEntries = 50000;
+    std::size_t keptBytes = 16 << 20;  // of the kept entries: their texts and their own size
     std::string traceFile;  // empty: none
+};
+
+// A file of the session to answer with: its first `bytes` bytes (what it held when
+// asked; its writer may go on appending), or, when `unavailable` is not empty, why
+// there is none.
+struct saved_file {
+    std::string path;
+    std::uint64_t bytes = 0;
+    std::string unavailable;
 };
 
 class serve_session {
@@ -62,7 +86,9 @@ public:
     // to it, so it cannot time out the module).
     nlohmann::json state() const;
     // The session so far as a scenario file, with an expect line for every command.
-    std::string scenarioText() const;
+    saved_file scenarioFile();
+    // Its golden trace, once the scenario's script was unloaded.
+    saved_file scenarioTraceFile();
     // The kept entries in zorv-host run's text format.
     std::string traceText() const;
     // Entries added so far, and the number of the first one still kept.
@@ -72,7 +98,11 @@ public:
     nlohmann::json entriesFrom(std::size_t first) const;
 
 private:
+    // An entry of the module's process: the golden trace's too while the scenario records.
+    void processEntry(trace_entry entry);
     void keep(const trace_entry& entry);
+    // Folds the oldest kept entries past the bounds.
+    void fold();
     void startProcess();
     // The process ended during a request: its reason becomes a problem.
     void lost();
@@ -81,18 +111,44 @@ private:
     // actions stay for the next load.
     void loadFailed(std::size_t problemsBefore);
     bool alive() const { return process_ && process_->running() && alive_; }
+    // The scenario's lines of an expectation, with its golden trace's entry.
+    void recordExpectation(const scenario_action& expectation);
+    // The scenario's script's life has ended: by an unload (`unloaded`, the golden trace
+    // complete) or otherwise (`why` says how).
+    void endRecording(bool unloaded, const std::string& why);
+    // A later life than the scenario's begins: the scenario says where it stopped, once.
+    void noteLaterLife(const char* comment);
+    // An action of the script's life, with the commands it caused, to `life`.
+    static void appendLife(spill_file& life, const std::string& line, const std::vector<std::string>& commands);
+    spill_file& life() { return lives_[currentLife_]; }
+    // The script's life is over: its actions go, and so does the module's process.
+    void forgetLife();
 
     serve_session_settings settings_;
     std::string loadError_;
     std::FILE* traceFile_ = nullptr;
+    session_folder folder_;
     std::deque<trace_entry> kept_;
+    std::size_t keptBytes_ = 0;
     std::size_t total_ = 0;
+    bool foldTold_ = false;
     std::deque<std::string> problems_;  // the latest problems' texts
     trace log_;
-    std::vector<std::string> scenario_;  // recorded lines
-    bool recording_ = true;              // false once the session left what a scenario can hold
-    std::vector<std::string> life_;      // the actions of the script's life so far, as scenario lines
-    std::vector<std::vector<std::string>> lifeCommands_;  // the commands each of them caused
+    // The scenario of the first script's life and its golden trace (the entries and
+    // counts of the desk's replay of it), on disk.
+    spill_file scenario_;
+    spill_file golden_;
+    trace goldenLog_;
+    bool recording_ = true;    // false once the session left what a scenario can hold
+    bool goldenComplete_ = false;
+    std::string goldenMissing_;  // why the golden trace is not complete
+    bool laterLifeNoted_ = false;
+    // The actions of the script's life so far, on disk: two files, the one in use and
+    // the one a reload writes the new build's replay into.
+    spill_file lives_[2];
+    int currentLife_ = 0;
+    std::size_t lifeActions_ = 0;
+    nlohmann::json lastHost_;            // the host state the ended process left
     nlohmann::json reload_;              // the latest reload's outcome, or null
     std::size_t reloads_ = 0;
     bool alive_ = false;                 // the script lives in the process
