@@ -656,8 +656,8 @@ TEST(ServeAttackCommand, TheFilesOfAKilledServeGoWhenTheNextStarts) {
     ASSERT_FALSE(runningFolder.empty());
     ASSERT_FALSE(killedFolder.empty());
     EXPECT_TRUE(std::filesystem::exists(runningFolder + "/session.scenario"));
-    ASSERT_EQ(kill(killed.pid(), SIGKILL), 0);
-    ASSERT_TRUE(killed.waitFor(10s));
+    killed.end();
+    ASSERT_TRUE(killed.waitFor(10s)) << "the killed serve still runs";
     EXPECT_TRUE(std::filesystem::exists(killedFolder)) << "nothing removed it yet";
     {
         serve_process next(ZORV_PANEL_MODULE);
@@ -666,7 +666,7 @@ TEST(ServeAttackCommand, TheFilesOfAKilledServeGoWhenTheNextStarts) {
         EXPECT_TRUE(std::filesystem::exists(runningFolder)) << "a running serve's files were removed";
         const std::string nextFolder = sessionFolderOf(next.pid());
         ASSERT_FALSE(nextFolder.empty());
-        ASSERT_EQ(kill(next.pid(), SIGTERM), 0);
+        ASSERT_TRUE(next.stop());
         ASSERT_TRUE(next.waitFor(10s));
         EXPECT_FALSE(std::filesystem::exists(nextFolder)) << "a stopped serve left its files";
     }

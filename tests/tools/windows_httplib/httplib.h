@@ -1,4 +1,4 @@
-// The part of cpp-httplib's client that serve's tests use (Client's Get and Post,
+// The part of cpp-httplib's client that serve's tests use (Client's Get, Head and Post,
 // Result, Response, Headers), for the Windows build: Debian's cpp-httplib is a library
 // built for the build machine, which a cross build cannot link. The same names and
 // meaning over the tests' raw client (serve_raw_client.h): each request on a
@@ -62,6 +62,8 @@ public:
     }
 
     Result Get(const std::string& path, const Headers& headers = {}) { return request("GET", path, headers, nullptr); }
+    // The answer's head alone: the server closes the connection after it (no body follows).
+    Result Head(const std::string& path, const Headers& headers = {}) { return request("HEAD", path, headers, nullptr); }
     Result Post(const std::string& path, const Headers& headers, const std::string& body, const std::string& type) {
         Headers all = headers;
         all.emplace("Content-Type", type);
