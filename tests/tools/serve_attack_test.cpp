@@ -29,6 +29,7 @@
 #include "serve_replay.h"
 #include "serve_process.h"
 #include "serve_raw_client.h"
+#include "test_rows.h"
 
 namespace {
 
@@ -307,6 +308,7 @@ struct fold_row {
     std::size_t bytes;
     int presses;
 };
+using test_rows::operator<<;
 
 class ServeTraceBound : public ServeAttack, public ::testing::WithParamInterface<fold_row> {};
 
@@ -348,34 +350,24 @@ TEST_P(ServeTraceBound, FoldsTheOldestAndKeepsTheScenarioWhole) {
     std::string output;
     const std::optional<child_exit> replayed = replayWithZorvHost({"run", ZORV_PANEL_MODULE, saved}, output);
     ASSERT_TRUE(replayed) << "zorv-host run did not end";
-    EXPECT_EQ(describeExit(*replayed), "exit status 0") << "the scenario does not replay with every expectation met";
+    EXPECT_EQ(describeExit(*replayed), describeExit(child_exit{})) << "the scenario does not replay with every expectation met";
 }
 
 INSTANTIATE_TEST_SUITE_P(Bounds, ServeTraceBound,
                          ::testing::Values(fold_row{"entries", 100, 16u << 20, 300},
                                            fold_row{"bytes", 10'000'000, 64u << 10, 300}),
-                         [](const ::testing::TestParamInfo<fold_row>& row) { return std::string(row.param.name); });
+                         test_rows::rowName<fold_row>);
 
-// The processes this one started whose command line holds `word`.
-std::size_t childrenWith(const std::string& word) {
+// The module processes this one started (the server in this process starts no other
+// children) that still run.
+std::size_t runningModuleProcesses() {
+#if defined(_WIN32)
+    const serve_process::process_id self = GetCurrentProcessId();
+#else
+    const serve_process::process_id self = getpid();
+#endif
     std::size_t count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string all;
-        std::getline(stat, all);
-        const std::size_t after = all.rfind(')');
-        if (after == std::string::npos) continue;
-        std::istringstream fields(all.substr(after + 2));
-        std::string state;
-        long parent = 0;
-        fields >> state >> parent;
-        if (parent != getpid() || state == "Z") continue;
-        std::ifstream line(entry.path() / "cmdline");
-        const std::string command((std::istreambuf_iterator<char>(line)), std::istreambuf_iterator<char>());
-        count += command.find(word) != std::string::npos;
-    }
+    for (const serve_process::process_id child : childrenOf(self)) count += stillRunning(child);
     return count;
 }
 
@@ -389,21 +381,21 @@ TEST_F(ServeAttack, AnUnloadLetsTheScriptsLifeAndItsProcessGo) {
         ASSERT_EQ(client.response().status, 200);
     }
     EXPECT_EQ(state()["lifeActions"], 5);
-    EXPECT_EQ(childrenWith("--module-process"), 1u);
+    EXPECT_EQ(runningModuleProcesses(), 1u);
     ASSERT_EQ(ask(post({{"type", "unload"}})).status, 200);
     const json after = state();
     EXPECT_EQ(after["lifeActions"], 0);
     EXPECT_EQ(after["loaded"], false);
     EXPECT_FALSE(after["devices"].empty()) << "the host as the script left it is still shown";
     const auto deadline = clock_type::now() + 5s;
-    while (childrenWith("--module-process") != 0 && clock_type::now() < deadline) std::this_thread::sleep_for(20ms);
-    EXPECT_EQ(childrenWith("--module-process"), 0u) << "the module's process outlived the unload";
+    while (runningModuleProcesses() != 0 && clock_type::now() < deadline) std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(runningModuleProcesses(), 0u) << "the module's process outlived the unload";
     EXPECT_EQ(reasonOf(ask(post({{"type", "set"}, {"panel", "1"}, {"control", "121"}, {"property", "text"}, {"value", "x"}}))),
               "no script is loaded; load it first");
     const raw_client::answer loaded = ask(post({{"type", "load"}}));
     ASSERT_EQ(loaded.status, 200);
     EXPECT_EQ(loaded.body.find("replaying"), std::string::npos) << loaded.body;
-    EXPECT_EQ(childrenWith("--module-process"), 1u);
+    EXPECT_EQ(runningModuleProcesses(), 1u);
 }
 
 // The trace file has every entry whole, however long its text: the page's trace cuts

@@ -260,7 +260,7 @@ TEST_F(Serve, ASavedSessionReplaysToItsGoldenTrace) {
     std::optional<child_exit> replayed = replayWithZorvHost(
         {"run", ZORV_PANEL_MODULE, folder + "serve_saved.scenario", "--expect-trace", folder + "serve_saved.trace"}, output);
     ASSERT_TRUE(replayed) << "zorv-host run did not end";
-    EXPECT_EQ(describeExit(*replayed), "exit status 0") << output << "\n" << golden->body.substr(0, 2000);
+    EXPECT_EQ(describeExit(*replayed), describeExit(child_exit{})) << output << "\n" << golden->body.substr(0, 2000);
 
     std::string changed = golden->body;
     changed.replace(changed.find("IW 6 'tab"), 4, "IW 7");
@@ -270,7 +270,7 @@ TEST_F(Serve, ASavedSessionReplaysToItsGoldenTrace) {
         {"run", ZORV_PANEL_MODULE, folder + "serve_saved.scenario", "--expect-trace", folder + "serve_saved_changed.trace"},
         output);
     ASSERT_TRUE(replayed) << "zorv-host run did not end";
-    EXPECT_EQ(describeExit(*replayed), "exit status 1") << "a trace that differs passed";
+    EXPECT_EQ(describeExit(*replayed), describeExit(child_exit{false, 0, 1})) << "a trace that differs passed";
 }
 
 TEST_F(Serve, AnExceptionOutOfNotifyIsAProblemAndTheServerGoesOn) {
