@@ -341,16 +341,10 @@ private:
         switch (chosen.to) {
             case route::page: return respond({200, servePage(), "text/html; charset=utf-8"});
             case route::events: {
-                std::string body = std::move(parser_->get().body());
-                return onModule([body = std::move(body)](serve_session& session) {
-                    const json event = json::parse(body, nullptr, false);
-                    if (event.is_discarded()) return jsonAnswer(400, {{"error", "the body is not JSON"}});
-                    try {
-                        return jsonAnswer(200, {{"caused", session.take(event)}});
-                    } catch (const event_error& bad) {
-                        return jsonAnswer(400, {{"error", bad.what()}});
-                    }
-                }, false);
+                return server_.handoff.postEvent(std::move(parser_->get().body()),
+                                                 [self = shared_from_this()](answer_data answered) {
+                                                     self->respond(std::move(answered));
+                                                 });
             }
             case route::state:
                 return onModule([](serve_session& session) { return jsonAnswer(200, session.state()); });
@@ -373,9 +367,9 @@ private:
 
     // Runs `work` on the module thread and answers with what it gives (module_handoff.h).
     template <class Work>
-    void onModule(Work work, bool read = true) {
+    void onModule(Work work) {
         server_.handoff.post(std::move(work),
-                             [self = shared_from_this()](answer_data answered) { self->respond(std::move(answered)); }, read);
+                             [self = shared_from_this()](answer_data answered) { self->respond(std::move(answered)); });
     }
 
     static void decorate(http::response<http::string_body>& response) {

@@ -20,8 +20,10 @@ json parsed(const std::string& line) { return json::parse(line, nullptr, false);
 
 }  // namespace
 
-std::string takeRequest(const std::string& scenarioLine) {
-    return lineOf({{"op", "take"}, {"line", escapeText(scenarioLine)}});
+std::string takeRequest(const std::string& scenarioLine, bool whileAlive) {
+    json request = {{"op", "take"}, {"line", escapeText(scenarioLine)}};
+    if (whileAlive) request["whileAlive"] = true;
+    return lineOf(request);
 }
 
 std::string finishRequest() { return lineOf({{"op", "finish"}}); }
@@ -34,6 +36,7 @@ request readRequest(const std::string& text) {
     if (op == "take") {
         read.what = request::op::take;
         read.line = unwire(value.value("line", json()));
+        read.whileAlive = value.contains("whileAlive") && value["whileAlive"] == true;
     } else if (op == "finish") {
         read.what = request::op::finish;
     }
@@ -56,6 +59,7 @@ std::string doneMessage(const done_answer& done) {
     json body = {{"loaded", done.loaded}, {"alive", done.alive}, {"crashed", done.crashed}, {"commands", commands}};
     if (!done.loadError.empty()) body["loadError"] = escapeText(done.loadError);
     if (!done.error.empty()) body["error"] = escapeText(done.error);
+    if (done.skipped) body["skipped"] = true;
     if (done.parent) body["reply"] = done.reply ? json(escapeText(*done.reply)) : json(nullptr);
     if (!done.state.is_null()) body["state"] = done.state;
     return lineOf({{"done", body}});
@@ -90,6 +94,7 @@ message readMessage(const std::string& line) {
         read.done.loaded = done.value("loaded", true);
         read.done.alive = done.value("alive", false);
         read.done.crashed = done.value("crashed", false);
+        read.done.skipped = done.contains("skipped") && done["skipped"] == true;
         if (done.contains("loadError")) read.done.loadError = unwire(done["loadError"]);
         if (done.contains("error")) read.done.error = unwire(done["error"]);
         for (const json& command : done.value("commands", json::array())) read.done.commands.push_back(unwire(command));

@@ -24,6 +24,7 @@
 
 #include <cstdio>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,6 +55,15 @@ public:
 
     // Takes one event; returns the trace entries it caused. Throws event_error.
     nlohmann::json take(const nlohmann::json& event);
+    // Takes several events in turn, each exactly as take() would, with the result or
+    // the exception take() would give; the process is sent the actions ahead (as many
+    // as take() would surely send, up to a load or an unload), so that it goes from one
+    // to the next without waiting for the server.
+    struct taken_event {
+        nlohmann::json caused;
+        std::exception_ptr failure;  // what take() would have thrown, or null
+    };
+    std::vector<taken_event> takeEvents(const std::vector<nlohmann::json>& events);
 
     // Loads the module file again, as above. The outcome is in state()'s "reload".
     void reload();
@@ -72,6 +82,8 @@ public:
     nlohmann::json entriesFrom(std::size_t first) const;
 
 private:
+    // take() of an event read already; `sentAhead`: its action was sent ahead as that line.
+    nlohmann::json play(const page_event& taken, const std::string* sentAhead);
     void keep(const trace_entry& entry);
     void startProcess();
     // The process ended during a request: its reason becomes a problem.
