@@ -159,7 +159,11 @@ TEST_P(ServeBatch, AnswersAsTheEventsOneByOne) {
     ASSERT_TRUE(together.loaded()) << together.loadError();
     std::vector<json> expected;
     for (const json& event : row.events) expected.push_back(outcome([&] { return oneByOne.take(event); }));
-    std::vector<serve_session::taken_event> taken = together.takeEvents(row.events);
+    std::vector<serve_session::taken_event> taken;
+    together.takeEvents(row.events, [&taken](std::size_t index, serve_session::taken_event event) {
+        EXPECT_EQ(index, taken.size()) << "an event was answered out of turn";
+        taken.push_back(std::move(event));
+    });
     ASSERT_EQ(taken.size(), row.events.size());
     for (std::size_t i = 0; i < taken.size(); ++i) {
         const json got = outcome([&] {

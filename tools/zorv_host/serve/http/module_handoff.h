@@ -8,7 +8,8 @@
 //
 // Events are taken together: those that wait when the module thread comes to them (up
 // to kEventBatch) go to the session at once (serve_session::takeEvents), which sends
-// them ahead to the module's process; each still gets its own answer, in order.
+// them ahead to the module's process; each still gets its own answer, in order, as
+// soon as it is taken (its entries published first).
 //
 // The handoff, the executor, the event loop and the session outlive every job: the
 // server stops the event loop and joins the executor before it lets them go.
@@ -101,27 +102,34 @@ private:
             waiting_.erase(waiting_.begin(), waiting_.begin() + count);
             if (!waiting_.empty()) moduleThread_.post([this] { takeWaitingEvents(); });
         }
-        std::vector<answer_data> answers(batch.size());
         std::vector<nlohmann::json> events;
         std::vector<std::size_t> of;  // the batch's index of each event
         for (std::size_t i = 0; i < batch.size(); ++i) {
             nlohmann::json event = nlohmann::json::parse(batch[i].body, nullptr, false);
             if (event.is_discarded()) {
-                answers[i] = jsonAnswer(400, {{"error", "the body is not JSON"}});
+                answer(std::move(batch[i].answered), jsonAnswer(400, {{"error", "the body is not JSON"}}));
                 continue;
             }
             events.push_back(std::move(event));
             of.push_back(i);
         }
+        std::size_t answered = 0;
         try {
-            std::vector<serve_session::taken_event> taken = session_->takeEvents(events);
-            for (std::size_t k = 0; k < taken.size(); ++k) answers[of[k]] = eventAnswer(taken[k]);
+            session_->takeEvents(events, [&](std::size_t k, serve_session::taken_event taken) {
+                afterEach_();
+                answer(std::move(batch[of[k]].answered), eventAnswer(taken));
+                answered = k + 1;
+            });
         } catch (const std::exception& failure) {
-            for (std::size_t i : of) answers[i] = failed(failure);
+            for (std::size_t k = answered; k < of.size(); ++k) answer(std::move(batch[of[k]].answered), failed(failure));
         }
         afterEach_();
-        boost::asio::post(io_, [batch = std::move(batch), answers = std::move(answers)]() mutable {
-            for (std::size_t i = 0; i < batch.size(); ++i) batch[i].answered(std::move(answers[i]));
+    }
+
+    // On the module thread: hands the answer to the event loop.
+    void answer(std::function<void(answer_data)> answered, answer_data data) {
+        boost::asio::post(io_, [answered = std::move(answered), data = std::move(data)]() mutable {
+            answered(std::move(data));
         });
     }
 

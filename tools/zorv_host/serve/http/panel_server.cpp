@@ -183,7 +183,7 @@ private:
         closed_ = true;
         uncount();
         if (phase_ == phase::stream) --server_.streams;
-        disarm();
+        timer_.stop();
         beast::error_code ignored;
         socket_.shutdown(tcp::socket::shutdown_both, ignored);
         socket_.close(ignored);

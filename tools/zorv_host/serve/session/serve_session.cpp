@@ -198,14 +198,15 @@ void serve_session::reload() {
 
 nlohmann::json serve_session::take(const nlohmann::json& event) { return play(readPageEvent(event), nullptr); }
 
-std::vector<serve_session::taken_event> serve_session::takeEvents(const std::vector<nlohmann::json>& events) {
-    std::vector<taken_event> results(events.size());
+void serve_session::takeEvents(const std::vector<nlohmann::json>& events,
+                               const std::function<void(std::size_t, taken_event)>& taken) {
     std::vector<std::optional<page_event>> read(events.size());
+    std::vector<std::exception_ptr> unread(events.size());
     for (std::size_t i = 0; i < events.size(); ++i) {
         try {
             read[i] = readPageEvent(events[i]);
         } catch (...) {
-            results[i].failure = std::current_exception();
+            unread[i] = std::current_exception();
         }
     }
     // Ahead go the actions that take() sends whatever the ones before them do: from the
@@ -230,16 +231,20 @@ std::vector<serve_session::taken_event> serve_session::takeEvents(const std::vec
     const std::size_t sent = process_ ? process_->sendAhead(actions) : 0;
     std::size_t next = 0;  // of `ahead`
     for (std::size_t i = 0; i < events.size(); ++i) {
-        if (!read[i]) continue;
-        const bool wasSent = next < sent && ahead[next] == i;
-        try {
-            results[i].caused = play(*read[i], wasSent ? &actions[next].scenarioLine : nullptr);
-        } catch (...) {
-            results[i].failure = std::current_exception();
+        taken_event result;
+        if (!read[i]) {
+            result.failure = unread[i];
+        } else {
+            const bool wasSent = next < sent && ahead[next] == i;
+            try {
+                result.caused = play(*read[i], wasSent ? &actions[next].scenarioLine : nullptr);
+            } catch (...) {
+                result.failure = std::current_exception();
+            }
+            if (wasSent) ++next;
         }
-        if (wasSent) ++next;
+        taken(i, std::move(result));
     }
-    return results;
 }
 
 nlohmann::json serve_session::play(const page_event& taken, const std::string* sentAhead) {

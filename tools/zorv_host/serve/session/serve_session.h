@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,15 +56,17 @@ public:
 
     // Takes one event; returns the trace entries it caused. Throws event_error.
     nlohmann::json take(const nlohmann::json& event);
-    // Takes several events in turn, each exactly as take() would, with the result or
-    // the exception take() would give; the process is sent the actions ahead (as many
-    // as take() would surely send, up to a load or an unload), so that it goes from one
-    // to the next without waiting for the server.
+    // Takes several events in turn, each exactly as take() would, and hands `taken` the
+    // result or the exception take() would give as soon as it is known (in order, on
+    // this thread; it must not call the session). The process is sent the actions
+    // ahead (as many as take() would surely send, up to a load or an unload), so that
+    // it goes from one to the next without waiting for the server.
     struct taken_event {
         nlohmann::json caused;
         std::exception_ptr failure;  // what take() would have thrown, or null
     };
-    std::vector<taken_event> takeEvents(const std::vector<nlohmann::json>& events);
+    void takeEvents(const std::vector<nlohmann::json>& events,
+                    const std::function<void(std::size_t index, taken_event)>& taken);
 
     // Loads the module file again, as above. The outcome is in state()'s "reload".
     void reload();
