@@ -1,8 +1,9 @@
 // module_handoff: how a request of serve reaches the module thread and its answer
 // comes back. The work runs on the module thread (serial_executor.h), one job at a
 // time, with the session; what it throws becomes a 500 naming the exception; the
-// entries it added are published (`afterEach`, on the module thread); then the answer
-// is handed to `answered` on the event loop. Reads go ahead of waiting events, so that
+// entries it added are published (`newEntries`, on the module thread, gives the event
+// loop's work of handing them to the streams), and then the answer is handed to
+// `answered` on the event loop, in one turn of it. Reads go ahead of waiting events, so that
 // a page is not kept behind other clients' events, and each client's own events are
 // answered before it asks again, so a read still sees everything it sent.
 //
@@ -50,8 +51,8 @@ inline answer_data jsonAnswer(unsigned status, const nlohmann::json& body) {
 class module_handoff {
 public:
     module_handoff(serial_executor& moduleThread, boost::asio::io_context& io, std::unique_ptr<serve_session>& session,
-                   std::function<void()> afterEach)
-        : moduleThread_(moduleThread), io_(io), session_(session), afterEach_(std::move(afterEach)) {}
+                   std::function<std::function<void()>()> newEntries)
+        : moduleThread_(moduleThread), io_(io), session_(session), newEntries_(std::move(newEntries)) {}
 
     // A read: `work(serve_session&)` returns an answer_data; `answered(answer_data)` takes it.
     template <class Work, class Answered>
@@ -64,8 +65,9 @@ public:
                 } catch (const std::exception& failure) {
                     answer = failed(failure);
                 }
-                afterEach_();
-                boost::asio::post(io_, [answered = std::move(answered), answer = std::move(answer)]() mutable {
+                boost::asio::post(io_, [published = newEntries_(), answered = std::move(answered),
+                                        answer = std::move(answer)]() mutable {
+                    if (published) published();
                     answered(std::move(answer));
                 });
             },
@@ -116,19 +118,18 @@ private:
         std::size_t answered = 0;
         try {
             session_->takeEvents(events, [&](std::size_t k, serve_session::taken_event taken) {
-                afterEach_();
                 answer(std::move(batch[of[k]].answered), eventAnswer(taken));
                 answered = k + 1;
             });
         } catch (const std::exception& failure) {
             for (std::size_t k = answered; k < of.size(); ++k) answer(std::move(batch[of[k]].answered), failed(failure));
         }
-        afterEach_();
     }
 
-    // On the module thread: hands the answer to the event loop.
+    // On the module thread: hands the entries added so far and the answer to the event loop.
     void answer(std::function<void(answer_data)> answered, answer_data data) {
-        boost::asio::post(io_, [answered = std::move(answered), data = std::move(data)]() mutable {
+        boost::asio::post(io_, [published = newEntries_(), answered = std::move(answered), data = std::move(data)]() mutable {
+            if (published) published();
             answered(std::move(data));
         });
     }
@@ -151,7 +152,7 @@ private:
     serial_executor& moduleThread_;
     boost::asio::io_context& io_;
     std::unique_ptr<serve_session>& session_;
-    std::function<void()> afterEach_;
+    std::function<std::function<void()>()> newEntries_;
     std::mutex waitingMutex_;
     std::vector<waiting_event> waiting_;  // events posted, not yet taken
 };

@@ -74,7 +74,7 @@ struct server_state {
     std::unique_ptr<serve_session> session;
     std::size_t published = 0;  // the module thread's: entries handed to the event loop
     serial_executor moduleThread;
-    module_handoff handoff{moduleThread, io, session, [this] { publish(); }};
+    module_handoff handoff{moduleThread, io, session, [this] { return newEntries(); }};
 
     // --watch: the file's watch, its timer, and a reload under way on the module thread.
     std::optional<module_watch> watch;
@@ -89,8 +89,13 @@ struct server_state {
     void addMessages(std::size_t first, std::vector<std::string> added);
     // On the module thread: hands the entries the session has added to the streams.
     void publish() {
+        if (std::function<void()> deliver = newEntries()) net::post(io, std::move(deliver));
+    }
+    // On the module thread: the entries the session has added, as the streams'
+    // messages, and the event loop's work of handing them over (null when none).
+    std::function<void()> newEntries() {
         const std::size_t total = session->entryCount();
-        if (total <= published) return;
+        if (total <= published) return nullptr;
         std::size_t first = published < session->firstKept() ? session->firstKept() : published;
         const json entries = session->entriesFrom(first);
         std::vector<std::string> added;
@@ -100,7 +105,7 @@ struct server_state {
             added.push_back(streamMessage(number++, jsonText(entry)));
         }
         published = total;
-        net::post(io, [this, first, added = std::move(added)]() mutable { addMessages(first, std::move(added)); });
+        return [this, first, added = std::move(added)]() mutable { addMessages(first, std::move(added)); };
     }
     std::size_t messageEnd() const { return firstMessage + messages.size(); }
 };
