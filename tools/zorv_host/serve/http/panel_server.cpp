@@ -5,6 +5,7 @@
 #include <boost/beast/http.hpp>
 
 #include <algorithm>
+#include <array>
 #include <csignal>
 #include <deque>
 #include <limits>
@@ -377,10 +378,6 @@ private:
                              [self = shared_from_this()](answer_data answered) { self->respond(std::move(answered)); });
     }
 
-    static void decorate(http::response<http::string_body>& response) {
-        for (const auto& [name, value] : securityHeaders()) response.set(name, value);
-    }
-
     void refuse(unsigned status, const std::string& reason) {
         closeAfter_ = true;
         respond(jsonAnswer(status, {{"error", reason}}));
@@ -389,27 +386,24 @@ private:
     void respond(answer_data answered) {
         if (closed_) return;
         phase_ = phase::writing;
-        auto response = std::make_shared<http::response<http::string_body>>(
-            static_cast<http::status>(answered.status), request_.version() ? request_.version() : 11);
-        decorate(*response);
-        response->set(http::field::content_type, answered.type);
-        response->body() = std::move(answered.body);
-        response->keep_alive(request_.keep_alive() && !closeAfter_);
-        response->prepare_payload();
-        if (headOnly_) {
-            // HEAD: the length GET's body would have, and no body.
-            const std::size_t length = response->body().size();
-            response->body().clear();
-            response->content_length(length);
-        }
+        struct written {
+            std::string head;
+            std::string body;
+        };
+        const bool keepAlive = request_.keep_alive() && !closeAfter_;
+        const unsigned version = request_.version() ? request_.version() : 11;
+        auto out = std::make_shared<written>();
+        out->head = answerHead(version % 10, answered.status, answered.type, answered.body.size(), keepAlive);
+        // HEAD: the length GET's body would have, and no body.
+        if (!headOnly_) out->body = std::move(answered.body);
         arm(limits_.writeTime);
-        http::async_write(socket_, *response,
-                          [self = shared_from_this(), response](beast::error_code error, std::size_t) {
-                              self->disarm();
-                              if (error) return self->closeNow();
-                              if (!response->keep_alive()) return self->linger();
-                              self->awaitRequest();
-                          });
+        const std::array<net::const_buffer, 2> parts{net::buffer(out->head), net::buffer(out->body)};
+        net::async_write(socket_, parts, [self = shared_from_this(), out, keepAlive](beast::error_code error, std::size_t) {
+            self->disarm();
+            if (error) return self->closeNow();
+            if (!keepAlive) return self->linger();
+            self->awaitRequest();
+        });
     }
 
     // After a refusal the rest of the request is not read: the answer is sent, the
