@@ -32,6 +32,12 @@ TEST(ModuleWire, ARequestComesBackAsItWasSent) {
               module_wire::request::op::finish);
     EXPECT_EQ(module_wire::readRequest("{\"op\":\"state\"}").what, module_wire::request::op::unknown);
     EXPECT_EQ(module_wire::readRequest("not json").what, module_wire::request::op::unknown);
+    EXPECT_EQ(module_wire::readRequest("take\t2\tinteger 1").what, module_wire::request::op::unknown);
+    EXPECT_EQ(module_wire::readRequest("take\t1").what, module_wire::request::op::unknown);
+    const module_wire::request whileAlive = module_wire::readRequest(withoutEnd(module_wire::takeRequest(kAwkward, true)));
+    EXPECT_EQ(whileAlive.what, module_wire::request::op::take);
+    EXPECT_TRUE(whileAlive.whileAlive);
+    EXPECT_FALSE(read.whileAlive);
 }
 
 TEST(ModuleWire, EachMessageComesBackAsItWasWritten) {
@@ -57,6 +63,7 @@ TEST(ModuleWire, EachMessageComesBackAsItWasWritten) {
     done.alive = true;
     done.commands = {"TG '1' '121' 'text'", kAwkward};
     done.error = "error " + kAwkward;
+    done.skipped = true;
     done.state = nlohmann::json::array({{{"op", "add"}, {"path", "/x"}, {"value", 1}}});
     const std::string doneLine = module_wire::doneMessage(done);
     ASSERT_TRUE(oneAsciiLine(doneLine)) << doneLine;
@@ -66,6 +73,7 @@ TEST(ModuleWire, EachMessageComesBackAsItWasWritten) {
     EXPECT_EQ(readDone.done.loadError, kAwkward);
     EXPECT_TRUE(readDone.done.alive);
     EXPECT_FALSE(readDone.done.crashed);
+    EXPECT_TRUE(readDone.done.skipped);
     EXPECT_EQ(readDone.done.commands, done.commands);
     EXPECT_EQ(readDone.done.error, done.error);
     EXPECT_EQ(readDone.done.state, done.state);
@@ -89,7 +97,9 @@ TEST(ModuleWire, ACrashReportAndOtherLinesAreToldApart) {
         module_wire::readMessage(std::string(module_wire::kCrashPrefix) + "the module crashed (SIGSEGV)");
     EXPECT_EQ(crash.what, module_wire::message::kind::crash);
     EXPECT_EQ(crash.text, "the module crashed (SIGSEGV)");
-    for (const char* other : {"", "printed by the module", "{\"entry\":[1,2]}", "{\"done\":5}", "[1]"}) {
+    for (const char* other : {"", "printed by the module", "{\"entry\":[1,2]}", "{\"done\":5}", "[1]", "entry\tx\t1\t0\ta\tb",
+                              "entry\t2\t1\t0\ta", "call\tbad \\q escape", "done\t1\t1", "idle\tmore",
+                              "done\t1\t1\t0\t0\t0\t0\t\t\t\t[not json"}) {
         EXPECT_EQ(module_wire::readMessage(other).what, module_wire::message::kind::unknown) << other;
     }
 }

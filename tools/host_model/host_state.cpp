@@ -19,6 +19,7 @@ control_state& host_state::control(const std::string& panel, const std::string& 
 
 std::string host_state::setProperty(const std::string& panel, const std::string& controlId,
                                     const std::string& property, const std::string& value) {
+    ++revision_;
     control_state& target = control(panel, controlId);
     auto existing = target.properties.begin();
     while (existing != target.properties.end() && existing->first != property) ++existing;
@@ -66,6 +67,7 @@ std::optional<std::string> host_state::list(const std::string& panel, const std:
 command_effect host_state::apply(const host_command& command) {
     command_effect effect;
     if (!command.wellFormed) return effect;
+    ++revision_;
     const std::string& m = command.mnemonic;
     const std::vector<std::string>& f = command.fields;
     if (isMnemonic(m, "PS")) {

@@ -58,6 +58,10 @@ public:
     // The final state, one line per item, for --state.
     std::vector<std::string> describe() const;
 
+    // Moves on with every setProperty and apply (whether or not it changed anything), so
+    // that a copy of the state kept elsewhere is known to be current while it stays.
+    unsigned long long revision() const { return revision_; }
+
     const std::map<std::string, panel_state>& panels() const { return panels_; }
     const std::map<int, device_state>& devices() const { return devices_; }
     // By panel, the controls that TG commands have read, whether or not they exist.
@@ -69,4 +73,5 @@ private:
     std::map<std::string, panel_state> panels_;
     std::map<int, device_state> devices_;
     std::map<std::string, std::set<std::string>> controlsRead_;
+    unsigned long long revision_ = 0;
 };

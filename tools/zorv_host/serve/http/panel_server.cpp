@@ -5,6 +5,7 @@
 #include <boost/beast/http.hpp>
 
 #include <algorithm>
+#include <array>
 #include <csignal>
 #include <deque>
 #include <limits>
@@ -75,7 +76,7 @@ struct server_state {
     std::unique_ptr<serve_session> session;
     std::size_t published = 0;  // the module thread's: entries handed to the event loop
     serial_executor moduleThread;
-    module_handoff handoff{moduleThread, io, session, [this] { publish(); }};
+    module_handoff handoff{moduleThread, io, session, [this] { return newEntries(); }};
 
     // --watch: the file's watch, its timer, and a reload under way on the module thread.
     std::optional<module_watch> watch;
@@ -90,8 +91,13 @@ struct server_state {
     void addMessages(std::size_t first, std::vector<std::string> added);
     // On the module thread: hands the entries the session has added to the streams.
     void publish() {
+        if (std::function<void()> deliver = newEntries()) net::post(io, std::move(deliver));
+    }
+    // On the module thread: the entries the session has added, as the streams'
+    // messages, and the event loop's work of handing them over (null when none).
+    std::function<void()> newEntries() {
         const std::size_t total = session->entryCount();
-        if (total <= published) return;
+        if (total <= published) return nullptr;
         std::size_t first = published < session->firstKept() ? session->firstKept() : published;
         const json entries = session->entriesFrom(first);
         std::vector<std::string> added;
@@ -101,7 +107,7 @@ struct server_state {
             added.push_back(streamMessage(number++, jsonText(entry)));
         }
         published = total;
-        net::post(io, [this, first, added = std::move(added)]() mutable { addMessages(first, std::move(added)); });
+        return [this, first, added = std::move(added)]() mutable { addMessages(first, std::move(added)); };
     }
     std::size_t messageEnd() const { return firstMessage + messages.size(); }
 };
@@ -184,7 +190,7 @@ private:
         closed_ = true;
         uncount();
         if (phase_ == phase::stream) --server_.streams;
-        disarm();
+        timer_.stop();
         beast::error_code ignored;
         socket_.shutdown(tcp::socket::shutdown_both, ignored);
         socket_.close(ignored);
@@ -342,16 +348,10 @@ private:
         switch (chosen.to) {
             case route::page: return respond({200, servePage(), "text/html; charset=utf-8"});
             case route::events: {
-                std::string body = std::move(parser_->get().body());
-                return onModule([body = std::move(body)](serve_session& session) {
-                    const json event = json::parse(body, nullptr, false);
-                    if (event.is_discarded()) return jsonAnswer(400, {{"error", "the body is not JSON"}});
-                    try {
-                        return jsonAnswer(200, {{"caused", session.take(event)}});
-                    } catch (const event_error& bad) {
-                        return jsonAnswer(400, {{"error", bad.what()}});
-                    }
-                }, false);
+                return server_.handoff.postEvent(std::move(parser_->get().body()),
+                                                 [self = shared_from_this()](answer_data answered) {
+                                                     self->respond(std::move(answered));
+                                                 });
             }
             case route::state:
                 return onModule([](serve_session& session) { return jsonAnswer(200, session.state()); });
@@ -374,13 +374,9 @@ private:
 
     // Runs `work` on the module thread and answers with what it gives (module_handoff.h).
     template <class Work>
-    void onModule(Work work, bool read = true) {
+    void onModule(Work work) {
         server_.handoff.post(std::move(work),
-                             [self = shared_from_this()](answer_data answered) { self->respond(std::move(answered)); }, read);
-    }
-
-    static void decorate(http::response<http::string_body>& response) {
-        for (const auto& [name, value] : securityHeaders()) response.set(name, value);
+                             [self = shared_from_this()](answer_data answered) { self->respond(std::move(answered)); });
     }
 
     void refuse(unsigned status, const std::string& reason) {
@@ -394,27 +390,25 @@ private:
         const bool fromFile = !answered.filePath.empty();
         const std::uint64_t fileBytes = answered.fileBytes;
         phase_ = phase::writing;
-        auto response = std::make_shared<http::response<http::string_body>>(
-            static_cast<http::status>(answered.status), request_.version() ? request_.version() : 11);
-        decorate(*response);
-        response->set(http::field::content_type, answered.type);
-        response->body() = std::move(answered.body);
-        response->keep_alive(request_.keep_alive() && !closeAfter_);
-        response->prepare_payload();
-        if (headOnly_) {
-            // HEAD: the length GET's body would have, and no body.
-            const std::uint64_t length = fromFile ? fileBytes : response->body().size();
-            response->body().clear();
-            response->content_length(length);
-        }
+        struct written {
+            std::string head;
+            std::string body;
+        };
+        const bool keepAlive = request_.keep_alive() && !closeAfter_;
+        const unsigned version = request_.version() ? request_.version() : 11;
+        auto out = std::make_shared<written>();
+        // HEAD: the length GET's body (or file) would have, and no body.
+        const std::uint64_t length = fromFile ? fileBytes : answered.body.size();
+        out->head = answerHead(version % 10, answered.status, answered.type, static_cast<std::size_t>(length), keepAlive);
+        if (!headOnly_) out->body = std::move(answered.body);
         arm(limits_.writeTime);
-        http::async_write(socket_, *response,
-                          [self = shared_from_this(), response](beast::error_code error, std::size_t) {
-                              self->disarm();
-                              if (error) return self->closeNow();
-                              if (!response->keep_alive()) return self->linger();
-                              self->awaitRequest();
-                          });
+        const std::array<net::const_buffer, 2> parts{net::buffer(out->head), net::buffer(out->body)};
+        net::async_write(socket_, parts, [self = shared_from_this(), out, keepAlive](beast::error_code error, std::size_t) {
+            self->disarm();
+            if (error) return self->closeNow();
+            if (!keepAlive) return self->linger();
+            self->awaitRequest();
+        });
     }
 
     // An answer whose body is read from a file as it is sent (file_span.h); a HEAD's is

@@ -1,5 +1,8 @@
 #include "module_wire.h"
 
+#include <charconv>
+#include <string_view>
+
 #include "text_escape.h"
 
 namespace module_wire {
@@ -8,57 +11,98 @@ namespace {
 
 using json = nlohmann::json;
 
-std::string lineOf(const json& value) { return value.dump(-1, ' ', true, json::error_handler_t::replace) + "\n"; }
-
-std::string unwire(const json& value) {
-    std::string out, expected;
-    if (!value.is_string() || !unescapeText(value.get<std::string>(), out, expected)) return "";
-    return out;
+void text(std::string& line, const std::string& value) {
+    line += '\t';
+    appendEscaped(line, value.data(), value.size());
 }
 
-json parsed(const std::string& line) { return json::parse(line, nullptr, false); }
+void flag(std::string& line, bool value) {
+    line += '\t';
+    line += value ? '1' : '0';
+}
+
+std::string ended(std::string line) {
+    line += '\n';
+    return line;
+}
+
+// The line's fields, apart at its tabs.
+std::vector<std::string_view> fieldsOf(const std::string& line) {
+    std::vector<std::string_view> fields;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t tab = line.find('\t', from);
+        fields.emplace_back(line.data() + from, (tab == std::string::npos ? line.size() : tab) - from);
+        if (tab == std::string::npos) return fields;
+        from = tab + 1;
+    }
+}
+
+bool readText(std::string_view written, std::string& out) {
+    std::string expected;
+    return unescapeText(std::string(written), out, expected);
+}
+
+bool readFlag(std::string_view written, bool& out) {
+    if (written != "0" && written != "1") return false;
+    out = written == "1";
+    return true;
+}
 
 }  // namespace
 
-std::string takeRequest(const std::string& scenarioLine) {
-    return lineOf({{"op", "take"}, {"line", escapeText(scenarioLine)}});
+std::string takeRequest(const std::string& scenarioLine, bool whileAlive) {
+    std::string line = "take";
+    flag(line, whileAlive);
+    text(line, scenarioLine);
+    return ended(std::move(line));
 }
 
-std::string finishRequest() { return lineOf({{"op", "finish"}}); }
+std::string finishRequest() { return "finish\n"; }
 
 request readRequest(const std::string& text) {
-    const json value = parsed(text);
+    const std::vector<std::string_view> fields = fieldsOf(text);
     request read;
-    if (!value.is_object() || !value.contains("op") || !value["op"].is_string()) return read;
-    const std::string op = value["op"].get<std::string>();
-    if (op == "take") {
+    if (fields.size() == 3 && fields[0] == "take" && readFlag(fields[1], read.whileAlive) &&
+        readText(fields[2], read.line)) {
         read.what = request::op::take;
-        read.line = unwire(value.value("line", json()));
-    } else if (op == "finish") {
+    } else if (fields.size() == 1 && fields[0] == "finish") {
         read.what = request::op::finish;
+    } else {
+        read = {};
     }
     return read;
 }
 
 std::string entryMessage(const trace_entry& entry) {
-    return lineOf({{"entry",
-                    {static_cast<int>(entry.kind), escapeText(entry.text), escapeText(entry.detail), entry.ok,
-                     entry.replyOut}}});
+    std::string line = "entry\t" + std::to_string(static_cast<int>(entry.kind));
+    flag(line, entry.ok);
+    flag(line, entry.replyOut);
+    text(line, entry.text);
+    text(line, entry.detail);
+    return ended(std::move(line));
 }
 
-std::string callMessage(const std::string& what) { return lineOf({{"call", escapeText(what)}}); }
+std::string callMessage(const std::string& what) {
+    std::string line = "call";
+    text(line, what);
+    return ended(std::move(line));
+}
 
-std::string idleMessage() { return lineOf({{"idle", true}}); }
+std::string idleMessage() { return "idle\n"; }
 
 std::string doneMessage(const done_answer& done) {
-    json commands = json::array();
-    for (const std::string& command : done.commands) commands.push_back(escapeText(command));
-    json body = {{"loaded", done.loaded}, {"alive", done.alive}, {"crashed", done.crashed}, {"commands", commands}};
-    if (!done.loadError.empty()) body["loadError"] = escapeText(done.loadError);
-    if (!done.error.empty()) body["error"] = escapeText(done.error);
-    if (done.parent) body["reply"] = done.reply ? json(escapeText(*done.reply)) : json(nullptr);
-    if (!done.state.is_null()) body["state"] = done.state;
-    return lineOf({{"done", body}});
+    std::string line = "done";
+    for (const bool value : {done.loaded, done.alive, done.crashed, done.skipped, done.parent, done.reply.has_value()}) {
+        flag(line, value);
+    }
+    text(line, done.reply.value_or(""));
+    text(line, done.loadError);
+    text(line, done.error);
+    line += '\t';
+    if (!done.state.is_null() && !done.state.empty()) line += done.state.dump(-1, ' ', true, json::error_handler_t::replace);
+    for (const std::string& command : done.commands) text(line, command);
+    return ended(std::move(line));
 }
 
 message readMessage(const std::string& line) {
@@ -68,36 +112,44 @@ message readMessage(const std::string& line) {
         read.text = line.substr(std::string(kCrashPrefix).size());
         return read;
     }
-    json value = parsed(line);
-    if (!value.is_object()) return read;
-    if (value.contains("entry")) {
-        const json& entry = value["entry"];
-        if (!entry.is_array() || entry.size() != 5 || !entry[0].is_number_integer() || !entry[3].is_boolean() ||
-            !entry[4].is_boolean()) {
-            return read;
+    const std::vector<std::string_view> fields = fieldsOf(line);
+    const std::string_view what = fields[0];
+    if (what == "entry" && fields.size() == 6) {
+        int kind = 0;
+        const std::string_view number = fields[1];
+        const auto parsed = std::from_chars(number.data(), number.data() + number.size(), kind);
+        if (parsed.ec != std::errc() || parsed.ptr != number.data() + number.size() ||
+            !readFlag(fields[2], read.entry.ok) || !readFlag(fields[3], read.entry.replyOut) ||
+            !readText(fields[4], read.entry.text) || !readText(fields[5], read.entry.detail)) {
+            return {};
         }
+        read.entry.kind = static_cast<trace_kind>(kind);
         read.what = message::kind::entry;
-        read.entry = {static_cast<trace_kind>(entry[0].get<int>()), unwire(entry[1]), unwire(entry[2]),
-                      entry[3].get<bool>(), entry[4].get<bool>()};
-    } else if (value.contains("call")) {
+    } else if (what == "call" && fields.size() == 2) {
+        if (!readText(fields[1], read.text)) return {};
         read.what = message::kind::call;
-        read.text = unwire(value["call"]);
-    } else if (value.contains("idle")) {
+    } else if (what == "idle" && fields.size() == 1) {
         read.what = message::kind::idle;
-    } else if (value.contains("done") && value["done"].is_object()) {
-        json& done = value["done"];
-        read.what = message::kind::done;
-        read.done.loaded = done.value("loaded", true);
-        read.done.alive = done.value("alive", false);
-        read.done.crashed = done.value("crashed", false);
-        if (done.contains("loadError")) read.done.loadError = unwire(done["loadError"]);
-        if (done.contains("error")) read.done.error = unwire(done["error"]);
-        for (const json& command : done.value("commands", json::array())) read.done.commands.push_back(unwire(command));
-        if (done.contains("reply")) {
-            read.done.parent = true;
-            if (!done["reply"].is_null()) read.done.reply = unwire(done["reply"]);
+    } else if (what == "done" && fields.size() >= 11) {
+        done_answer& done = read.done;
+        bool hasReply = false;
+        std::string reply;
+        if (!readFlag(fields[1], done.loaded) || !readFlag(fields[2], done.alive) || !readFlag(fields[3], done.crashed) ||
+            !readFlag(fields[4], done.skipped) || !readFlag(fields[5], done.parent) || !readFlag(fields[6], hasReply) ||
+            !readText(fields[7], reply) || !readText(fields[8], done.loadError) || !readText(fields[9], done.error)) {
+            return {};
         }
-        if (done.contains("state")) read.done.state = std::move(done["state"]);
+        if (hasReply) done.reply = std::move(reply);
+        if (!fields[10].empty()) {
+            done.state = json::parse(fields[10], nullptr, false);
+            if (done.state.is_discarded()) return {};
+        }
+        for (std::size_t i = 11; i < fields.size(); ++i) {
+            std::string command;
+            if (!readText(fields[i], command)) return {};
+            done.commands.push_back(std::move(command));
+        }
+        read.what = message::kind::done;
     }
     return read;
 }

@@ -1,14 +1,19 @@
 // module_wire: the messages between zorv-host serve and its module's process, written
-// and read here alone, so that both sides speak one form. One message is one line,
-// every text in it escaped by text_escape.h (so every line is ASCII JSON):
-//   to the module   {"op":"take","line":SCENARIO_LINE} | {"op":"finish"}
-//   from it         {"entry":[KIND,TEXT,DETAIL,OK,REPLY_OUT]}   a trace entry as it is added
-//                   {"call":WHAT}                               a call into the module begins
-//                   {"idle":true}                               the module's calls are over
-//                   {"done":{...}}                              the request's answer
-//                   crash REPORT                                the crash report (crash_report.h)
+// and read here alone, so that both sides speak one form. One message is one line of
+// ASCII, its fields apart by tabs: every text escaped by text_escape.h (which leaves
+// no tab or line end in it), every flag 0 or 1, the host state's changes as JSON:
+//   to the module   take WHILE_ALIVE SCENARIO_LINE | finish
+//   from it         entry KIND OK REPLY_OUT TEXT DETAIL      a trace entry as it is added
+//                   call WHAT                                a call into the module begins
+//                   idle                                     the module's calls are over
+//                   done LOADED ALIVE CRASHED SKIPPED PARENT HAS_REPLY REPLY LOAD_ERROR
+//                        ERROR STATE COMMAND...              the request's answer
+//                   crash REPORT                             the crash report (crash_report.h)
 // The first answer, to no request, is the start's (loaded, loadError, alive). Every
-// answer carries the host state's changes since the one before (a JSON Patch).
+// answer carries the host state's changes since the one before (a JSON Patch; none
+// when empty). A take "while alive" is taken only if the script still lives when it
+// comes to it; otherwise its answer says skipped and nothing was done. Requests may
+// come several at once (the server sends actions ahead); each has its answer, in order.
 // Each function that writes returns the whole line, its "\n" included; each that
 // reads takes a line without it. Pure functions: no I/O, no state.
 #pragma once
@@ -29,6 +34,7 @@ struct done_answer {
     std::string loadError;     // the start's: why not
     bool alive = false;        // the script lives
     bool crashed = false;      // the module crashed in the request
+    bool skipped = false;      // a take "whileAlive" that found the script gone: not taken
     std::vector<std::string> commands;  // a take's: the commands the script sent for it
     bool parent = false;                // a take of a parent command, whose reply follows
     std::optional<std::string> reply;   // its reply (none: the script gave none)
@@ -40,13 +46,15 @@ struct done_answer {
 inline constexpr const char* kCrashPrefix = "crash ";
 
 // ---- to the module ----
-std::string takeRequest(const std::string& scenarioLine);
+// `whileAlive`: taken only if the script still lives then (see above).
+std::string takeRequest(const std::string& scenarioLine, bool whileAlive = false);
 std::string finishRequest();
 
 struct request {
     enum class op { take, finish, unknown };
     op what = op::unknown;
     std::string line;  // a take's scenario line
+    bool whileAlive = false;
 };
 request readRequest(const std::string& text);
 

@@ -55,6 +55,40 @@ void send(int fd, const std::string& line) {
     if (!writeAll(fd, line)) _exit(0);
 }
 
+// What the process tells the server, held back while nothing is lost by waiting and
+// then written in one piece, so that the server wakes once for what an action says
+// rather than once a line: the lines go before each call into the module (a crash
+// report, written straight to the descriptor by its handler, then follows all that
+// came before the call), each at once while the module's calls of a request are under
+// way (a crash or a hang may follow any of them), and before the process waits for
+// the server's next request.
+class server_output {
+public:
+    explicit server_output(int fd) : fd_(fd) {}
+
+    void add(const std::string& line) {
+        held_ += line;
+        if (atOnce_) flush();
+    }
+    // A call into the module begins: its line goes now, and every line until the
+    // module's calls are over.
+    void callBegins(const std::string& line) {
+        atOnce_ = true;
+        add(line);
+    }
+    void callsOver() { atOnce_ = false; }
+    void flush() {
+        if (held_.empty()) return;
+        send(fd_, held_);
+        held_.clear();
+    }
+
+private:
+    int fd_;
+    bool atOnce_ = false;
+    std::string held_;
+};
+
 // The server's requests, read here. The end of the input is the server's last word
 // (it stopped, or was killed): between calls it is read as such, the script destroyed
 // and the process ended. On POSIX a thread of its own watches for that end even while
@@ -76,6 +110,9 @@ public:
     }
     request_reader(const request_reader&) = delete;
     request_reader& operator=(const request_reader&) = delete;
+
+    // A whole request is read already: next() returns at once.
+    bool lineWaiting() const { return pending_.find('\n') != std::string::npos; }
 
     // The next request's line; false once the input has ended.
     bool next(std::string& line) {
@@ -177,6 +214,20 @@ json stateJson(live_session& session, std::size_t& bytes) {
             {"alive", session.scriptAlive()}};
 }
 
+// What stateJson gives beside the panels and devices, which the host state's revision
+// does not cover: the changes of those figures to `shown`, as a JSON Patch applied to it.
+json figuresChanged(live_session& session, json& shown) {
+    json patch = json::array();
+    const auto figure = [&patch, &shown](const char* name, json value) {
+        if (shown[name] == value) return;
+        patch.push_back({{"op", "replace"}, {"path", std::string("/") + name}, {"value", value}});
+        shown[name] = std::move(value);
+    };
+    figure("outstanding", session.host().outstanding());
+    figure("alive", session.scriptAlive());
+    return patch;
+}
+
 }  // namespace
 
 int runModuleProcess(const module_process_settings& settings, int in, int out) {
@@ -188,17 +239,19 @@ int runModuleProcess(const module_process_settings& settings, int in, int out) {
 #endif
     request_reader requests(in);
     armCrashReport(out, module_wire::kCrashPrefix, kExitCrashed);
-    trace log([out](const trace_entry& entry) { send(out, module_wire::entryMessage(entry)); }, false);
+    server_output output(out);
+    trace log([&output](const trace_entry& entry) { output.add(module_wire::entryMessage(entry)); }, false);
     live_session session(log, settings.modulePath, settings.scriptPath);
-    session.onModuleCall([out](const std::string& what) {
+    session.onModuleCall([&output](const std::string& what) {
         noteModuleCall(readableText(what));
-        send(out, module_wire::callMessage(what));
+        output.callBegins(module_wire::callMessage(what));
     });
     if (!session.moduleLoaded()) {
         module_wire::done_answer failed;
         failed.loaded = false;
         failed.loadError = session.loadError();
-        send(out, module_wire::doneMessage(failed));
+        output.add(module_wire::doneMessage(failed));
+        output.flush();
         return 0;
     }
     session.host().describePanels(settings.hostDescriptions);
@@ -213,24 +266,41 @@ int runModuleProcess(const module_process_settings& settings, int in, int out) {
     // before it is the measure.
     json shown = nullptr;
     std::size_t shownBytes = 0;
-    const auto outOfTheModule = [&shownBytes, out] {
-        if (shownBytes > kQuickState) send(out, module_wire::idleMessage());
+    // The host state's revision when `shown` was made: while it stays, the panels and
+    // devices are as shown, and only the figures beside them are looked at again.
+    std::optional<unsigned long long> shownRevision;
+    const auto outOfTheModule = [&shownBytes, &output] {
+        output.callsOver();
+        if (shownBytes <= kQuickState) return;
+        output.add(module_wire::idleMessage());
+        output.flush();
     };
-    const auto answer = [&shown, &shownBytes, &session](module_wire::done_answer done) {
-        json now = stateJson(session, shownBytes);
-        done.state = json::diff(shown, now);
-        shown = std::move(now);
+    const auto answer = [&shown, &shownBytes, &shownRevision, &session, &output](module_wire::done_answer done) {
+        output.callsOver();
+        if (shownRevision != session.state().revision()) {
+            shownRevision = session.state().revision();
+            json now = stateJson(session, shownBytes);
+            done.state = json::diff(shown, now);
+            shown = std::move(now);
+        } else {
+            done.state = figuresChanged(session, shown);
+        }
         done.alive = session.scriptAlive();
         done.crashed = session.crashed();
-        return module_wire::doneMessage(done);
+        output.add(module_wire::doneMessage(done));
     };
     outOfTheModule();
-    send(out, answer({}));
+    answer({});
     std::string line;
-    while (requests.next(line)) {
+    for (;;) {
+        if (!requests.lineWaiting()) output.flush();
+        if (!requests.next(line)) break;
         const module_wire::request request = module_wire::readRequest(line);
         module_wire::done_answer done;
-        if (request.what == module_wire::request::op::take) {
+        if (request.what == module_wire::request::op::take && request.whileAlive &&
+            (!session.scriptAlive() || session.crashed())) {
+            done.skipped = true;
+        } else if (request.what == module_wire::request::op::take) {
             std::optional<scenario_action> action;
             try {
                 action = parseScenarioLine(request.line, "event", 1);
@@ -252,11 +322,12 @@ int runModuleProcess(const module_process_settings& settings, int in, int out) {
         } else {
             done.error = "unknown request";
         }
-        send(out, answer(std::move(done)));
+        answer(std::move(done));
     }
     // The server has gone: the script is destroyed (its AS goes to the server while it
     // still reads).
     session.finish();
+    output.flush();
     return 0;
 }
 
@@ -309,6 +380,7 @@ std::string module_process::exitDescription() {
 
 void module_process::end(const std::string& why) {
     running_ = false;
+    sent_ = 0;
     failure_ = why;
     child_->end();
 }
@@ -336,16 +408,52 @@ void module_process::drain() {
     }
 }
 
+namespace {
+
+module_process::action_answer actionAnswer(module_wire::done_answer&& done) {
+    return {std::move(done.commands), done.parent, std::move(done.reply), done.alive, std::move(done.error),
+            done.skipped};
+}
+
+}  // namespace
+
 std::optional<module_process::action_answer> module_process::take(const std::string& scenarioLine) {
     std::optional<module_wire::done_answer> done = request(module_wire::takeRequest(scenarioLine));
     if (!done) return std::nullopt;
-    return action_answer{std::move(done->commands), done->parent, std::move(done->reply), done->alive,
-                         std::move(done->error)};
+    return actionAnswer(std::move(*done));
+}
+
+std::size_t module_process::sendAhead(const std::vector<ahead_action>& actions) {
+    if (!running_ || actions.empty() || sent_ > 0) return 0;
+    std::string lines = module_wire::takeRequest(actions.front().scenarioLine, actions.front().whileAlive);
+    const std::size_t firstBytes = lines.size();
+    std::size_t count = 1;
+    for (; count < actions.size(); ++count) {
+        const std::string next = module_wire::takeRequest(actions[count].scenarioLine, actions[count].whileAlive);
+        if (lines.size() - firstBytes + next.size() > kAheadBytes) break;
+        lines += next;
+    }
+    sent_ += count;
+    // A failed write leaves the answers to tell: what the process said before it went,
+    // and why it went.
+    child_->send(lines);
+    return count;
+}
+
+std::optional<module_process::action_answer> module_process::takeSent() {
+    if (!running_ || sent_ == 0) return std::nullopt;
+    --sent_;
+    std::optional<module_wire::done_answer> done = answer(false);
+    if (!done) return std::nullopt;
+    return actionAnswer(std::move(*done));
 }
 
 bool module_process::finish() { return request(module_wire::finishRequest()).has_value(); }
 
 std::optional<module_wire::done_answer> module_process::request(const std::string& line) {
+    // The answers to what was sent ahead come first (a caller that asks before it has
+    // taken them all has dropped them).
+    while (sent_ > 0) takeSent();
     if (!running_) return std::nullopt;
     // A request is timed from the first call into the module it makes.
     if (!child_->send(line)) {

@@ -71,11 +71,30 @@ public:
         std::optional<std::string> reply;  // none: it had no reply
         bool alive = false;
         std::string error;
+        bool skipped = false;  // sent ahead for a living script, it found none: not taken
     };
     // Each call sends one request and returns its answer; none when the process ended or
     // did not answer within the limit (then it is ended, and failure() says why).
     // `scenarioLine` is the action as formatScenarioLine writes it.
     std::optional<action_answer> take(const std::string& scenarioLine);
+    // Several actions in one write, before their answers are asked for, so that the
+    // process takes each as soon as it has answered the one before. One sent
+    // `whileAlive` is taken only if the script still lives when the process comes to it
+    // (else its answer says skipped). Their answers come from takeSent(), in the order
+    // sent, each as take() gives it (the call limit runs for each from its own first
+    // call into the module); take() and finish() come only when none is left. Sends
+    // the first of `actions` and as many of the next as keep within kAheadBytes, so
+    // that the write never waits for the process (which may be writing, in turn, to the
+    // server); returns how many it sent (none when the process has ended, or answers
+    // to actions sent before are still to be taken).
+    struct ahead_action {
+        std::string scenarioLine;
+        bool whileAlive = false;
+    };
+    static constexpr std::size_t kAheadBytes = 4096;
+    std::size_t sendAhead(const std::vector<ahead_action>& actions);
+    std::optional<action_answer> takeSent();
+    std::size_t sentAhead() const { return sent_; }
     // The host's panels, devices, outstanding replies and the script's life, as JSON:
     // the copy kept here, brought up to date by every answer (null before the first).
     const nlohmann::json& host() const { return host_; }
@@ -109,6 +128,7 @@ private:
     std::string pending_;      // read, not yet a whole line
     std::size_t scanned_ = 0;  // the bytes of pending_ known to hold no line end
     bool readTimedOut_ = false;
+    std::size_t sent_ = 0;     // actions sent ahead whose answers are still to be taken
     std::unique_ptr<child_process> child_;
 };
 

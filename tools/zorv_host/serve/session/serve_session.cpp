@@ -365,8 +365,58 @@ void serve_session::reload() {
     if (traceFile_) std::fflush(traceFile_);
 }
 
-nlohmann::json serve_session::take(const nlohmann::json& event) {
-    const page_event taken = readPageEvent(event);
+nlohmann::json serve_session::take(const nlohmann::json& event) { return play(readPageEvent(event), nullptr); }
+
+void serve_session::takeEvents(const std::vector<nlohmann::json>& events,
+                               const std::function<void(std::size_t, taken_event)>& taken) {
+    std::vector<std::optional<page_event>> read(events.size());
+    std::vector<std::exception_ptr> unread(events.size());
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        try {
+            read[i] = readPageEvent(events[i]);
+        } catch (...) {
+            unread[i] = std::current_exception();
+        }
+    }
+    // Ahead go the actions that take() sends whatever the ones before them do: from the
+    // first, up to a load (a fresh process) or an unload (then the script is finished);
+    // with no living script, sets alone. One that needs the script goes for a living
+    // script only: when one before ends it, the process skips this one, as take() would.
+    std::vector<std::size_t> ahead;
+    std::vector<module_process::ahead_action> actions;
+    if (process_ && process_->running()) {
+        const bool living = alive();
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            if (!read[i]) continue;
+            if (!read[i]->action) break;
+            const scenario_action& action = *read[i]->action;
+            const bool set = std::holds_alternative<set_action>(action);
+            if (!set && !living) continue;
+            ahead.push_back(i);
+            actions.push_back({formatScenarioLine(action), !set});
+            if (std::holds_alternative<unload_action>(action)) break;
+        }
+    }
+    const std::size_t sent = process_ ? process_->sendAhead(actions) : 0;
+    std::size_t next = 0;  // of `ahead`
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        taken_event result;
+        if (!read[i]) {
+            result.failure = unread[i];
+        } else {
+            const bool wasSent = next < sent && ahead[next] == i;
+            try {
+                result.caused = play(*read[i], wasSent ? &actions[next].scenarioLine : nullptr);
+            } catch (...) {
+                result.failure = std::current_exception();
+            }
+            if (wasSent) ++next;
+        }
+        taken(i, std::move(result));
+    }
+}
+
+nlohmann::json serve_session::play(const page_event& taken, const std::string* sentAhead) {
     const std::size_t first = total_;
     if (!taken.action) {
         if (alive()) throw event_error("the script is loaded; unload it first");
@@ -399,11 +449,16 @@ nlohmann::json serve_session::take(const nlohmann::json& event) {
     const scenario_action& action = *taken.action;
     const bool unload = std::holds_alternative<unload_action>(action);
     if (!process_ || (!std::holds_alternative<set_action>(action) && !alive())) {
+        if (sentAhead && process_) process_->takeSent();  // sent for a living script: skipped
         throw event_error("no script is loaded; load it first");
     }
     if (!process_->running()) throw event_error("the module's process has ended; load it again first");
-    const std::string line = formatScenarioLine(action);
-    const std::optional<module_process::action_answer> done = process_->take(line);
+    const std::string line = sentAhead ? *sentAhead : formatScenarioLine(action);
+    const std::optional<module_process::action_answer> done = sentAhead ? process_->takeSent() : process_->take(line);
+    if (done && done->skipped) {
+        alive_ = false;
+        throw event_error("no script is loaded; load it first");
+    }
     if (done && !done->error.empty()) {
         log_.add(trace_kind::problem, "the module's process could not take " + line + ": " + done->error, "", false);
         if (traceFile_) std::fflush(traceFile_);

@@ -37,6 +37,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,6 +80,17 @@ public:
 
     // Takes one event; returns the trace entries it caused. Throws event_error.
     nlohmann::json take(const nlohmann::json& event);
+    // Takes several events in turn, each exactly as take() would, and hands `taken` the
+    // result or the exception take() would give as soon as it is known (in order, on
+    // this thread; it must not call the session). The process is sent the actions
+    // ahead (as many as take() would surely send, up to a load or an unload), so that
+    // it goes from one to the next without waiting for the server.
+    struct taken_event {
+        nlohmann::json caused;
+        std::exception_ptr failure;  // what take() would have thrown, or null
+    };
+    void takeEvents(const std::vector<nlohmann::json>& events,
+                    const std::function<void(std::size_t index, taken_event)>& taken);
 
     // Loads the module file again, as above. The outcome is in state()'s "reload".
     void reload();
@@ -100,6 +113,8 @@ public:
 private:
     // An entry of the module's process: the golden trace's too while the scenario records.
     void processEntry(trace_entry entry);
+    // take() of an event read already; `sentAhead`: its action was sent ahead as that line.
+    nlohmann::json play(const page_event& taken, const std::string* sentAhead);
     void keep(const trace_entry& entry);
     // Folds the oldest kept entries past the bounds.
     void fold();
