@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -16,8 +17,11 @@
 #include "panel_description.h"
 #include "serve_module_process.h"
 #include "serve_session.h"
+#include "test_rows.h"
 
 namespace {
+
+using test_rows::operator<<;
 
 using json = nlohmann::json;
 using namespace std::chrono_literals;
@@ -128,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "the module crashed (SIGSEGV) during event 3: notify 8 null"},
                       fault_case{"hang", ZORV_HANGING_MODULE, {"status 1 1 a", "pointer", "integer 7", "status 1 2 b"}, 3,
                                  "the module did not return within 0.5 s, during event 3: integer 7"}),
-    [](const ::testing::TestParamInfo<fault_case>& info) { return std::string(info.param.name); });
+    test_rows::rowName<fault_case>);
 
 // The page's events, taken one by one (take) and together (takeEvents) by two sessions
 // of the same module: the same answers, refusals, trace, scenario and state.
@@ -139,6 +143,14 @@ struct batch_case {
 };
 
 class ServeBatch : public ::testing::TestWithParam<batch_case> {};
+
+// The saved file's first `bytes` bytes: the scenario as it stood when asked.
+std::string fileText(const saved_file& saved) {
+    std::ifstream in(saved.path, std::ios::binary);
+    std::string text(static_cast<std::size_t>(saved.bytes), '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    return text;
+}
 
 json outcome(const std::function<json()>& take) {
     try {
@@ -173,7 +185,10 @@ TEST_P(ServeBatch, AnswersAsTheEventsOneByOne) {
         EXPECT_EQ(got, expected[i]) << "event " << i + 1 << ": " << row.events[i].dump();
     }
     EXPECT_EQ(together.traceText(), oneByOne.traceText());
-    EXPECT_EQ(together.scenarioText(), oneByOne.scenarioText());
+    const saved_file togetherScenario = together.scenarioFile(), oneByOneScenario = oneByOne.scenarioFile();
+    ASSERT_TRUE(togetherScenario.unavailable.empty() && oneByOneScenario.unavailable.empty())
+        << togetherScenario.unavailable << oneByOneScenario.unavailable;
+    EXPECT_EQ(fileText(togetherScenario), fileText(oneByOneScenario));
     EXPECT_EQ(together.state(), oneByOne.state());
 }
 
@@ -195,6 +210,6 @@ INSTANTIATE_TEST_SUITE_P(
         batch_case{"crash_midway", ZORV_CRASHING_MODULE,
                    {kInteger, kSet, kCrash, kInteger, kSet, kUnknown, kLoad, kInteger, kCrash, kPress}},
         batch_case{"hang_midway", ZORV_HANGING_MODULE, {kStatus, kSet, kInteger, kStatus, kSet, kLoad, kStatus, kPress}}),
-    [](const ::testing::TestParamInfo<batch_case>& info) { return std::string(info.param.name); });
+    test_rows::rowName<batch_case>);
 
 }  // namespace
