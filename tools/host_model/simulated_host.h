@@ -43,7 +43,11 @@ public:
     void keepOnlyActionCommands() { onlyAction_ = true; }
     // An action of the host begins: what follows are its commands.
     void beginAction() {
-        if (onlyAction_) commands_.clear();
+        if (onlyAction_) {
+            // Their strings are used again for the next action's commands.
+            for (std::string& command : commands_) spareCommands_.push_back(std::move(command));
+            commands_.clear();
+        }
         actionStart_ = commands_.size();
         actionProblems_.clear();
         pressed_.reset();
@@ -61,7 +65,7 @@ public:
     // The host answers the next `command` (TG or XI) the script sends with `reply`, or
     // null, instead of from its state: a recorded host's answer, set ahead of the event
     // that asks. Each answer is used once, in the order given.
-    void answerNext(std::string command, std::optional<std::string> reply);
+    void answerNext(const std::string& command, const std::optional<std::string>& reply);
 
     int asCount() const { return asCount_; }
     // Replies to TG and XI not handed back yet.
@@ -99,7 +103,20 @@ private:
         std::optional<std::string> reply;
     };
     std::vector<recorded_answer> answers_;
+    std::vector<recorded_answer> spareAnswers_;  // used ones, whose room the next answers take
     std::map<char*, buffer_record> outstanding_;
+    // Keeps a reply in outstanding_, in the room of the latest one handed back if any.
+    void keepOutstanding(char* reply, int number, bool expectedBack, const std::string& command);
+    // The buffer of `found` is back: its record leaves outstanding_ (kept for the next
+    // reply) and the buffer is retired.
+    void release(std::map<char*, buffer_record>::iterator found);
+    std::map<char*, buffer_record>::node_type spareRecord_;
+    // Kept from command to command, so that their room is used again: the parsed
+    // command, the trace entry of a command or hand-back, and (with
+    // keepOnlyActionCommands) the texts of the latest action's commands.
+    host_command parsed_;
+    trace_entry entry_{trace_kind::command, "", ""};
+    std::vector<std::string> spareCommands_;
     // Buffers handed back, kept (poisoned) so that a second release is seen; the oldest
     // go once there are kRetiredKept of them, so that memory stays bounded.
     std::vector<char*> retired_;
