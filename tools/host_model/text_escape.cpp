@@ -30,23 +30,35 @@ bool allPlain(std::uint64_t word) {
 }  // namespace
 
 void appendEscaped(std::string& out, const char* text, std::size_t length) {
-    if (length == 0) return;
     std::size_t plainFrom = 0;
-    for (std::size_t i = 0; i < length; ++i) {
-        // Eight plain bytes at a time, the common case, then the rest one by one.
+    std::size_t i = 0;
+    while (i < length) {
+        // Eight plain bytes at a time, the common case; at the end of a text of eight
+        // bytes or more, its last eight (overlapping those already read).
         std::uint64_t word;
-        while (i + sizeof word <= length && (std::memcpy(&word, text + i, sizeof word), allPlain(word))) i += sizeof word;
-        if (i == length) break;
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c != '\\' && c >= 0x20 && c <= 0x7E) continue;
-        // The run of bytes written as they are goes in one piece.
-        out.append(text + plainFrom, i - plainFrom);
-        plainFrom = i + 1;
-        if (c == '\\') {
-            out += "\\\\";
-        } else {
-            const char escaped[4] = {'\\', 'x', kHexDigits[c >> 4], kHexDigits[c & 0xF]};
-            out.append(escaped, 4);
+        if (i + sizeof word <= length) {
+            std::memcpy(&word, text + i, sizeof word);
+            if (allPlain(word)) {
+                i += sizeof word;
+                continue;
+            }
+        } else if (length >= sizeof word) {
+            std::memcpy(&word, text + length - sizeof word, sizeof word);
+            if (allPlain(word)) break;
+        }
+        // A piece with a byte to escape: byte by byte, each run of plain bytes in one piece.
+        const std::size_t pieceEnd = i + sizeof word < length ? i + sizeof word : length;
+        for (; i < pieceEnd; ++i) {
+            const unsigned char c = static_cast<unsigned char>(text[i]);
+            if (c != '\\' && c >= 0x20 && c <= 0x7E) continue;
+            out.append(text + plainFrom, i - plainFrom);
+            plainFrom = i + 1;
+            if (c == '\\') {
+                out.append("\\\\", 2);
+            } else {
+                const char escaped[4] = {'\\', 'x', kHexDigits[c >> 4], kHexDigits[c & 0xF]};
+                out.append(escaped, 4);
+            }
         }
     }
     out.append(text + plainFrom, length - plainFrom);

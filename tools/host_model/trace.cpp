@@ -96,6 +96,10 @@ cut_text cutForReading(const std::string& text, std::size_t longest) {
 
 // The text as the text form shows it (readableText), appended to `out`.
 void appendReadable(std::string& out, const std::string& text, std::size_t longest = 200) {
+    if (text.size() <= longest) {
+        appendEscaped(out, text.data(), text.size());
+        return;
+    }
     const cut_text cut = cutForReading(text, longest);
     appendEscaped(out, cut.head, cut.headLength);
     out += cut.note;
