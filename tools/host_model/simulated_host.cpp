@@ -2,6 +2,7 @@
 
 #include "trace.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 
@@ -50,6 +51,18 @@ void appendNumber(std::string& out, int number) {
 }
 
 }  // namespace
+
+const host_command& simulated_host::parsed(const std::string& text) {
+    for (parsed_text& kept : parsed_) {
+        if (kept.filled && kept.text == text) return kept.command;
+    }
+    parsed_text& slot = parsed_[nextParsed_];
+    nextParsed_ = (nextParsed_ + 1) % parsed_.size();
+    slot.text.assign(text);
+    parseCommand(slot.text, slot.command);
+    slot.filled = true;
+    return slot.command;
+}
 
 void simulated_host::keepOutstanding(char* reply, int number, bool expectedBack, const std::string& command) {
     if (spareRecord_.empty()) {
@@ -202,8 +215,7 @@ char* simulated_host::take(void* payload, int kind) {
     if (destroyed_) problem("command after the script was destroyed: " + text);
     if (asCount_ > 0) problem("command after AS: " + text);
 
-    host_command& command = parsed_;
-    parseCommand(text, command);
+    const host_command& command = parsed(text);
     if (!command.wellFormed) {
         ++malformed_;
         log_.add(trace_kind::command, text, "null");
@@ -211,15 +223,17 @@ char* simulated_host::take(void* payload, int kind) {
         return nullptr;
     }
     if (isMnemonic(command.mnemonic, "AS")) ++asCount_;
-    command_effect effect = state_.apply(command);
+    auto answer = answers_.end();
     if (isMnemonic(command.mnemonic, "TG") || isMnemonic(command.mnemonic, "XI")) {
-        for (auto answer = answers_.begin(); answer != answers_.end(); ++answer) {
-            if (answer->command != text) continue;
-            effect.reply.swap(answer->reply);
-            spareAnswers_.push_back(std::move(*answer));
-            answers_.erase(answer);
-            break;
-        }
+        answer = std::find_if(answers_.begin(), answers_.end(),
+                              [&](const recorded_answer& recorded) { return recorded.command == text; });
+    }
+    const bool answered = answer != answers_.end();
+    command_effect effect = state_.apply(command, answered);
+    if (answered) {
+        effect.reply.swap(answer->reply);
+        spareAnswers_.push_back(std::move(*answer));
+        answers_.erase(answer);
     }
     char* reply = nullptr;
     trace_entry& entry = reuseEntry(entry_, trace_kind::command);

@@ -10,6 +10,7 @@
 // of the host's own is a problem too.
 #pragma once
 
+#include <array>
 #include <map>
 #include <optional>
 #include <string>
@@ -111,10 +112,20 @@ private:
     // reply) and the buffer is retired.
     void release(std::map<char*, buffer_record>::iterator found);
     std::map<char*, buffer_record>::node_type spareRecord_;
-    // Kept from command to command, so that their room is used again: the parsed
-    // command, the trace entry of a command or hand-back, and (with
-    // keepOnlyActionCommands) the texts of the latest action's commands.
-    host_command parsed_;
+    // The latest commands parsed, with their texts: a session sends the same few
+    // commands again and again, and a text parses to the same command every time.
+    struct parsed_text {
+        std::string text;
+        host_command command;
+        bool filled = false;
+    };
+    std::array<parsed_text, 4> parsed_;
+    std::size_t nextParsed_ = 0;
+    // The parse of `text`, from parsed_ or made there (in the place of the oldest).
+    const host_command& parsed(const std::string& text);
+    // Kept from command to command, so that their room is used again: the trace entry
+    // of a command or hand-back, and (with keepOnlyActionCommands) the texts of the
+    // latest action's commands.
     trace_entry entry_{trace_kind::command, "", ""};
     std::vector<std::string> spareCommands_;
     // Buffers handed back, kept (poisoned) so that a second release is seen; the oldest
