@@ -256,6 +256,9 @@ char* simulated_host::take(void* payload, int kind) {
     }
     log_.add(entry);
     checkAddress(text, command);
-    for (std::string& change : effect.changes) log_.add(trace_kind::state, std::move(change));
+    for (std::string& change : effect.changes) {
+        reuseEntry(entry_, trace_kind::state).text.swap(change);
+        log_.add(entry_);
+    }
     return reply;
 }
