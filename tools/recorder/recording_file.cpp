@@ -161,8 +161,9 @@ bool fillWithLineEnds(int descriptor, std::size_t from, std::size_t to) {
     while (from < to) {
         const std::size_t length = std::min(lineEnds.size(), to - from);
         const ssize_t written = ::pwrite(descriptor, lineEnds.data(), length, static_cast<off_t>(from));
-        if (written <= 0 && errno != EINTR) return false;
-        if (written > 0) from += static_cast<std::size_t>(written);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        from += static_cast<std::size_t>(written);
     }
     return true;
 }
