@@ -53,6 +53,21 @@ def spread(ours, peer):
     return q1, median, q3
 
 
+def difference_spread(ours, base):
+    """Quartiles (q1, median, q3) of ours - base in ns, taken within each round."""
+    a, b = ROUNDS.get(ours["run_name"], []), ROUNDS.get(base["run_name"], [])
+    differences = [x - y for x, y in zip(a, b)] or [ns(ours) - ns(base)]
+    if len(differences) < 2:
+        return differences[0], differences[0], differences[0]
+    q1, median, q3 = statistics.quantiles(differences, n=4, method="inclusive")
+    print(f"{ours['run_name']} - {base['run_name']}: median {median:,.0f} ns, quartiles {q1:,.0f} to {q3:,.0f} ns "
+          f"over {len(differences)} rounds")
+    return q1, median, q3
+
+
+RECORDER = "BM_Recorder_ButtonPress/16/iterations:200000"
+
+
 def measured(quartiles):
     q1, median, q3 = quartiles
     return f"{median:.2f}x ({q1:.2f} to {q3:.2f})"
@@ -128,6 +143,12 @@ def tables(context, runs, native):
             goal = "at most 2.0x of the hand-written C script" + (", no module allocation" if allocations else "")
             counted = f", {ours['allocs']:g} allocations" if allocations else ""
             lines.append(f"| {label}: {goal} | {measured(quartiles)}{counted} | {'yes' if ok else 'no'} |")
+    ours, alone = get(RECORDER), get("BM_Event_ButtonPress/16")
+    if ours and alone:
+        q1, median, q3 = difference_spread(ours, alone)
+        lines.append(f"| button press through the recorder, its scenario and golden trace on the local disk: overhead "
+                     f"under 2 µs (the recorder's time less the module's alone, within each round) | {median:,.0f} ns "
+                     f"({q1:,.0f} to {q3:,.0f}) | {'yes' if q3 < 2000 else 'no'} |")
     def per_control_spread(stem, n):
         """Quartiles of the time per control at n against that at 100, within each round."""
         small, large = ROUNDS.get(f"{stem}/100", []), ROUNDS.get(f"{stem}/{n}", [])
@@ -205,7 +226,7 @@ def tables(context, runs, native):
                         ("BM_CScript_AckAll/10000", "the same, hand-written C script"),
                         ("BM_Event_AckAll/100000", "AckAll over 100,000 alarm controls"),
                         ("BM_CScript_AckAll/100000", "the same, hand-written C script"),
-                        ("BM_Recorder_ButtonPress/16/iterations:200000",
+                        (RECORDER,
                          "button press, 16 characters, through the recorder (its scenario and golden trace on the local disk)")):
         run = get(name)
         if run and native:

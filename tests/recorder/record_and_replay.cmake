@@ -21,7 +21,9 @@
 #             line of its own, and its replay against the script alone answers the same
 #             and prints the golden trace
 #   crash     the script (SCRIPT, the probe) crashes in an event: the recording and its
-#             trace hold the event, written before the call went on to the script
+#             trace hold the event, written before the call went on to the script; with
+#             -DBEFORE=N, after N events first, enough for both files to have grown
+#             beyond the room they start with, and they hold every one of those too
 #   panels    PANELS_HOST loads the recorder for COUNT panels in one process (and, with
 #             BESIDE, one more in another process while they live): each recording is
 #             its own (the first as named, the next numbered -2, -3, ...), named by the
@@ -251,16 +253,46 @@ endif()
 
 if(CASE STREQUAL "crash")
   set(SCENARIO ${CMAKE_CURRENT_BINARY_DIR}/${NAME}.input.scenario)
-  file(WRITE ${SCENARIO} "integer 5\ninteger 99\ninteger 6\n")
+  # The events before the crash: integer 5, or 100000, 100001, ... (BEFORE of them, at most
+  # 100000: each six digits).
+  set(before "integer 5\n")
+  set(last 5)
+  if(DEFINED BEFORE)
+    set(before)
+    math(EXPR last "100000 + ${BEFORE} - 1")
+    foreach(value RANGE 100000 ${last})
+      string(APPEND before "integer ${value}\n")
+    endforeach()
+  endif()
+  file(WRITE ${SCENARIO} "${before}integer 99\ninteger 6\n")
   execute_process(COMMAND ${HOST} run ${recorder} ${SCENARIO} RESULT_VARIABLE rc OUTPUT_VARIABLE text ERROR_VARIABLE text)
   file(READ ${recording} written)
   file(READ ${golden} traced)
-  string(FIND "${written}" "\ninteger 5\nexpect XP " five)
+  string(FIND "${written}" "\ninteger ${last}\nexpect XP " last_before)
+  string(FIND "${traced}" "\n== integer: ${last} (NOTIFY_INTEGER)\n" last_before_in_trace)
   string(FIND "${written}" "\ninteger 99\n" crashed)
   string(FIND "${traced}" "\n== integer: 99 (NOTIFY_INTEGER)\n" crashed_in_trace)
-  if(rc EQUAL 0 OR five EQUAL -1 OR crashed EQUAL -1 OR crashed_in_trace EQUAL -1)
-    message(FATAL_ERROR "the recording of a crash does not hold the event that crashed (exit ${rc}):\n${written}\n"
-                        "${traced}\n${text}")
+  if(rc EQUAL 0 OR last_before EQUAL -1 OR last_before_in_trace EQUAL -1 OR crashed EQUAL -1 OR crashed_in_trace EQUAL -1)
+    string(SUBSTRING "${written}" 0 2000 written)
+    string(SUBSTRING "${traced}" 0 2000 traced)
+    message(FATAL_ERROR "the recording of a crash does not hold the event that crashed, or integer ${last} before it "
+                        "(exit ${rc}):\n${written}\n${traced}\n${text}")
+  endif()
+  if(DEFINED BEFORE)
+    set(number "1[0-9][0-9][0-9][0-9][0-9]")
+    string(REGEX MATCHALL "\ninteger ${number}\n" events "${written}")
+    string(REGEX MATCHALL "\n== integer: ${number} \\(NOTIFY_INTEGER\\)\n" traced_events "${traced}")
+    list(LENGTH events recorded)
+    list(LENGTH traced_events in_trace)
+    file(SIZE ${recording} scenario_size)
+    file(SIZE ${golden} trace_size)
+    # 1 MiB: the room each file starts with.
+    if(NOT recorded EQUAL BEFORE OR NOT in_trace EQUAL BEFORE OR scenario_size LESS_EQUAL 1048576
+       OR trace_size LESS_EQUAL 1048576)
+      message(FATAL_ERROR "after the files grew, the recording of a crash holds ${recorded} and its trace ${in_trace} "
+                          "of the ${BEFORE} events before it (files of ${scenario_size} and ${trace_size} bytes, "
+                          "both meant to be beyond 1 MiB)")
+    endif()
   endif()
   return()
 endif()

@@ -208,17 +208,33 @@ TEST(Scenario, EveryActionRoundTripsThroughItsLine) {
     }
 }
 
-// Long texts are scanned eight bytes at a time: every byte that needs escaping is
-// found wherever it stands in such a word, and at the ragged end behind the last one.
+// Texts are scanned sixteen or eight bytes at a time, the last piece overlapping the
+// one before: every byte that needs escaping is found wherever it stands, in texts
+// shorter than a piece, of one, and longer, and so is a second one behind it.
 TEST(Scenario, EscapeFindsEveryByteAtEveryPlaceOfALongText) {
+    const std::size_t lengths[] = {1, 7, 8, 9, 15, 16, 17, 19, 31, 32, 33, 40};
     for (int b = 1; b <= 255; ++b) {
         const std::string byte(1, static_cast<char>(b));
         const std::string alone = escapeText(byte);
-        for (std::size_t place = 0; place < 19; ++place) {
-            std::string text(19, 'a');
-            text[place] = static_cast<char>(b);
-            EXPECT_EQ(escapeText(text), std::string(place, 'a') + alone + std::string(18 - place, 'a'))
-                << "byte " << b << " at " << place;
+        for (const std::size_t length : lengths) {
+            for (std::size_t place = 0; place < length; ++place) {
+                std::string text(length, 'a');
+                text[place] = static_cast<char>(b);
+                EXPECT_EQ(escapeText(text), std::string(place, 'a') + alone + std::string(length - 1 - place, 'a'))
+                    << "byte " << b << " at " << place << " of " << length;
+            }
+        }
+    }
+    for (const std::size_t length : lengths) {
+        for (std::size_t first = 0; first < length; ++first) {
+            for (std::size_t second = first + 1; second < length; ++second) {
+                std::string text(length, 'a');
+                text[first] = '\\';
+                text[second] = static_cast<char>(0x80);
+                const std::string expected = std::string(first, 'a') + "\\\\" + std::string(second - first - 1, 'a') +
+                                             "\\x80" + std::string(length - 1 - second, 'a');
+                EXPECT_EQ(escapeText(text), expected) << "at " << first << " and " << second << " of " << length;
+            }
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "command_syntax.h"
 
 #include <cstdlib>
+#include <iterator>
 #include <string_view>
 
 namespace {
@@ -14,10 +15,16 @@ bool isNumber(std::string_view text) {
     return true;
 }
 
-host_command failed(host_command command, std::string problem) {
+void fail(host_command& command, std::string problem) {
     command.wellFormed = false;
+    command.fields.clear();
     command.problem = std::move(problem);
-    return command;
+}
+
+// Sets `out` to the `count` texts, in the strings it already holds where it can.
+void assignFields(std::vector<std::string>& out, const std::string_view* fields, std::size_t count) {
+    out.resize(count);
+    for (std::size_t k = 0; k < count; ++k) out[k].assign(fields[k]);
 }
 
 // "'a' 'b' 'c'" -> a, b, c: the quoted fields of PS, TP, TG and XI. `freeField` is the
@@ -45,52 +52,64 @@ bool splitQuoted(std::string_view body, std::size_t count, std::size_t freeField
         to = at;
     }
     fields[freeField] = inner.substr(from, to - from);
-    out.clear();
-    for (std::size_t k = 0; k < count; ++k) out.emplace_back(fields[k]);
+    assignFields(out, fields, count);
     return true;
 }
 
-std::vector<std::string> words(std::string_view text) {
-    std::vector<std::string> out;
+// The words of `text` between single spaces, into `out` (empty words included), or
+// false when there are more than `most`.
+bool words(std::string_view text, std::size_t most, std::vector<std::string>& out) {
+    std::string_view parts[4];
+    std::size_t count = 0;
     std::size_t from = 0;
     while (from <= text.size()) {
+        if (count == most || count == std::size(parts)) return false;
         const std::size_t at = text.find(' ', from);
-        out.emplace_back(text.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
+        parts[count++] = text.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from);
         if (at == std::string_view::npos) break;
         from = at + 1;
     }
-    return out;
+    assignFields(out, parts, count);
+    return true;
 }
 
 }  // namespace
 
 host_command parseCommand(const std::string& text) {
     host_command command;
-    command.mnemonic = text.substr(0, 2);
-    if (text.size() < 2) return failed(command, "shorter than a mnemonic");
+    parseCommand(text, command);
+    return command;
+}
+
+void parseCommand(const std::string& text, host_command& command) {
+    command.wellFormed = false;
+    command.problem.clear();
+    command.mnemonic.assign(text, 0, 2);
+    if (text.size() < 2) return fail(command, "shorter than a mnemonic");
     const std::string& m = command.mnemonic;
     if (isMnemonic(m, "AS")) {
-        if (text != "AS") return failed(command, "AS takes no fields");
+        command.fields.clear();
+        if (text != "AS") return fail(command, "AS takes no fields");
         command.wellFormed = true;
-        return command;
+        return;
     }
-    if (text.size() < 4 || text[2] != ' ') return failed(command, "no fields after the mnemonic");
+    if (text.size() < 4 || text[2] != ' ') return fail(command, "no fields after the mnemonic");
     const std::string_view body = std::string_view(text).substr(3);
 
     if (isMnemonic(m, "RR") || isMnemonic(m, "RP") || isMnemonic(m, "IR") || isMnemonic(m, "IP")) {
-        std::vector<std::string> parts = words(body);
+        std::vector<std::string>& parts = command.fields;
         const bool mayAdd = isMnemonic(m, "RR") || isMnemonic(m, "IR");
-        if (mayAdd && parts.size() == 4 && parts[3] == "'ADD'") {
+        const bool fit = words(body, 4, parts);
+        if (fit && mayAdd && parts.size() == 4 && parts[3] == "'ADD'") {
             parts[3] = "ADD";
-        } else if (parts.size() != 3) {
-            return failed(command, m + " takes three numbers" + (mayAdd ? std::string(" and an optional 'ADD'") : ""));
+        } else if (!fit || parts.size() != 3) {
+            return fail(command, m + " takes three numbers" + (mayAdd ? std::string(" and an optional 'ADD'") : ""));
         }
         for (std::size_t k = 0; k < 3; ++k) {
-            if (!isNumber(parts[k])) return failed(command, "'" + parts[k] + "' is not a number");
+            if (!isNumber(parts[k])) return fail(command, "'" + parts[k] + "' is not a number");
         }
-        command.fields = parts;
         command.wellFormed = true;
-        return command;
+        return;
     }
     if (isMnemonic(m, "IW")) {
         // IW DEVICE 'TEXT' INDEX FLAG: the text is everything between the first " '" and
@@ -98,16 +117,20 @@ host_command parseCommand(const std::string& text) {
         const std::size_t open = body.find(" '");
         const std::size_t close = body.rfind("' ");
         if (open == std::string_view::npos || close == std::string_view::npos || close < open + 2) {
-            return failed(command, "IW takes DEVICE 'TEXT' INDEX FLAG");
+            return fail(command, "IW takes DEVICE 'TEXT' INDEX FLAG");
         }
         const std::string_view device = body.substr(0, open);
-        const std::vector<std::string> tail = words(body.substr(close + 2));
-        if (!isNumber(device) || tail.size() != 2 || !isNumber(tail[0]) || (tail[1] != "0" && tail[1] != "1")) {
-            return failed(command, "IW takes DEVICE 'TEXT' INDEX FLAG");
+        const std::string_view tail = body.substr(close + 2);
+        const std::size_t space = tail.find(' ');
+        const std::string_view index = tail.substr(0, space);
+        const std::string_view flag = space == std::string_view::npos ? std::string_view() : tail.substr(space + 1);
+        if (!isNumber(device) || space == std::string_view::npos || !isNumber(index) || (flag != "0" && flag != "1")) {
+            return fail(command, "IW takes DEVICE 'TEXT' INDEX FLAG");
         }
-        command.fields = {std::string(device), std::string(body.substr(open + 2, close - open - 2)), tail[0], tail[1]};
+        const std::string_view fields[] = {device, body.substr(open + 2, close - open - 2), index, flag};
+        assignFields(command.fields, fields, 4);
         command.wellFormed = true;
-        return command;
+        return;
     }
     struct quoted_form {
         char mnemonic[3];
@@ -119,20 +142,20 @@ host_command parseCommand(const std::string& text) {
     for (const quoted_form& form : forms) {
         if (!isMnemonic(m, form.mnemonic)) continue;
         if (!splitQuoted(body, form.count, form.freeField, command.fields)) {
-            return failed(command, m + " takes " + std::to_string(form.count) + " quoted fields");
+            return fail(command, m + " takes " + std::to_string(form.count) + " quoted fields");
         }
         if (isMnemonic(m, "TP") && command.fields[0].find('=') == std::string::npos) {
-            return failed(command, "TP's first field is PROPERTY=VALUE");
+            return fail(command, "TP's first field is PROPERTY=VALUE");
         }
         command.wellFormed = true;
-        return command;
+        return;
     }
     if (isMnemonic(m, "PS")) {
         if (splitQuoted(body, 3, 1, command.fields) || splitQuoted(body, 2, 1, command.fields)) {
             command.wellFormed = true;
-            return command;
+            return;
         }
-        return failed(command, "PS takes 'PANEL' 'FILE' and an optional 'EXTRA'");
+        return fail(command, "PS takes 'PANEL' 'FILE' and an optional 'EXTRA'");
     }
-    return failed(command, "unknown mnemonic '" + m + "'");
+    return fail(command, "unknown mnemonic '" + m + "'");
 }

@@ -17,6 +17,9 @@ struct host_command {
 };
 
 host_command parseCommand(const std::string& text);
+// The same into `command`, whose strings are used again: a host that parses every
+// command keeps one.
+void parseCommand(const std::string& text, host_command& command);
 
 // Whether `mnemonic` is the two letters `letters` ("TG"), compared in place: the host
 // model asks this of every command many times.

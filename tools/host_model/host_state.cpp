@@ -64,7 +64,7 @@ std::optional<std::string> host_state::list(const std::string& panel, const std:
     return ids;
 }
 
-command_effect host_state::apply(const host_command& command) {
+command_effect host_state::apply(const host_command& command, bool answered) {
     command_effect effect;
     if (!command.wellFormed) return effect;
     ++revision_;
@@ -79,9 +79,9 @@ command_effect host_state::apply(const host_command& command) {
         effect.changes.push_back(setProperty(f[1], f[2], f[0].substr(0, equals), f[0].substr(equals + 1)));
     } else if (isMnemonic(m, "TG")) {
         controlsRead_[f[0]].insert(f[1]);
-        effect.reply = read(f[0], f[1], f[2]);
+        if (!answered) effect.reply = read(f[0], f[1], f[2]);
     } else if (isMnemonic(m, "XI")) {
-        effect.reply = list(f[0], f[1]);
+        if (!answered) effect.reply = list(f[0], f[1]);
     } else if (isMnemonic(m, "RR") || isMnemonic(m, "RP") || isMnemonic(m, "IR") || isMnemonic(m, "IP")) {
         const int device = std::atoi(f[0].c_str());
         const index_range range{std::atoi(f[1].c_str()), std::atoi(f[2].c_str())};

@@ -45,7 +45,9 @@ public:
     // The user types into a control: its property changes without any event.
     std::string setProperty(const std::string& panel, const std::string& control, const std::string& property,
                             const std::string& value);
-    command_effect apply(const host_command& command);
+    // With `answered`, the reply to TG or XI comes from elsewhere (a recorded host's
+    // answer): the state changes as ever, but is not read for the reply.
+    command_effect apply(const host_command& command, bool answered = false);
 
     // "NAME=VALUE" for a known control and property ("all": every NAME=VALUE, joined
     // with ","); null otherwise.

@@ -208,7 +208,13 @@ void appendReplyWord(std::string& out, const std::optional<std::string>& reply, 
         out += *reply;
         return;
     }
-    for (const char c : escapeText(*reply)) {
+    const std::size_t from = out.size();
+    appendEscaped(out, reply->data(), reply->size());
+    // No escape holds a space: those in the appended part are the reply's own.
+    if (out.find(' ', from) == std::string::npos) return;
+    std::string word = out.substr(from);
+    out.resize(from);
+    for (const char c : word) {
         if (c == ' ') {
             out += "\\x20";
         } else {

@@ -10,30 +10,27 @@ namespace {
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 std::string quoted(const std::optional<std::string>& text) { return text ? quoted(*text) : "null"; }
 
-// The event's description, without its kind.
-std::string eventDescription(const scenario_action& action) {
-    return std::visit(
+// The event's description, without its kind, appended to `out`.
+void appendEventDescription(std::string& out, const scenario_action& action) {
+    std::visit(
         overloaded{
-            [](const press_action& a) {
-                std::string text;
-                text.reserve(a.panel.size() + a.control.size() + a.path.size() + 48);
-                for (const char* part : {"press: panel ", a.panel.c_str(), " control ", a.control.c_str(), " \""}) text += part;
-                text += a.path;
-                text += '"';
-                return text;
+            [&](const press_action& a) {
+                for (const char* part : {"press: panel ", a.panel.c_str(), " control ", a.control.c_str(), " \""}) out += part;
+                out += a.path;
+                out += '"';
             },
-            [](const status_action& a) {
-                return "status: device " + std::to_string(a.device) + " index " + std::to_string(a.index) + " " +
+            [&](const status_action& a) {
+                out += "status: device " + std::to_string(a.device) + " index " + std::to_string(a.index) + " " +
                        quoted(a.text);
             },
-            [](const parent_action& a) { return "parent: " + quoted(a.path); },
-            [](const pointer_action&) { return std::string("pointer: a host buffer"); },
-            [](const record_action&) { return std::string("record: a host record"); },
-            [](const integer_action& a) { return "integer: " + std::to_string(a.value); },
-            [](const notify_action& a) {
-                return "notify: kind " + std::to_string(a.kind) + (a.text ? " with " + quoted(*a.text) : " with null");
+            [&](const parent_action& a) { out += "parent: " + quoted(a.path); },
+            [&](const pointer_action&) { out += "pointer: a host buffer"; },
+            [&](const record_action&) { out += "record: a host record"; },
+            [&](const integer_action& a) { out += "integer: " + std::to_string(a.value); },
+            [&](const notify_action& a) {
+                out += "notify: kind " + std::to_string(a.kind) + (a.text ? " with " + quoted(*a.text) : " with null");
             },
-            [](const auto&) { return std::string(); },
+            [](const auto&) {},
         },
         action);
 }
@@ -53,9 +50,12 @@ std::string setEntryText(const set_action& a) {
 }
 
 std::string answerEntryText(const answer_action& a) {
-    // Written in one piece: the recorder writes one for every TG and XI.
     std::string text;
-    text.reserve(a.command.size() + (a.reply ? a.reply->size() : 0) + 16);
+    appendAnswerEntryText(text, a);
+    return text;
+}
+
+void appendAnswerEntryText(std::string& text, const answer_action& a) {
     text += "answer: ";
     text += a.command;
     text += " => ";
@@ -66,7 +66,6 @@ std::string answerEntryText(const answer_action& a) {
     } else {
         text += "null";
     }
-    return text;
 }
 
 int eventKind(const scenario_action& action) {
@@ -84,13 +83,18 @@ int eventKind(const scenario_action& action) {
 }
 
 std::string eventEntryText(const scenario_action& action) {
-    const int kind = eventKind(action);
-    if (kind < 0 && !std::holds_alternative<notify_action>(action)) return {};
-    std::string text = eventDescription(action);
-    text += " (";
-    text += kindName(kind);
-    text += ')';
+    std::string text;
+    appendEventEntryText(text, action);
     return text;
+}
+
+void appendEventEntryText(std::string& out, const scenario_action& action) {
+    const int kind = eventKind(action);
+    if (kind < 0 && !std::holds_alternative<notify_action>(action)) return;
+    appendEventDescription(out, action);
+    out += " (";
+    out += kindName(kind);
+    out += ')';
 }
 
 std::string eventCallText(int number, const scenario_action& action) {
@@ -103,17 +107,23 @@ std::string unexpectedResultProblem(int kind, const std::string& call) {
 }
 
 std::string expectationEntryText(const scenario_action& action) {
-    return std::visit(
+    std::string text;
+    appendExpectationEntryText(text, action);
+    return text;
+}
+
+void appendExpectationEntryText(std::string& out, const scenario_action& action) {
+    std::visit(
         overloaded{
-            [](const expect_action& a) { return a.command; },
-            [](const expect_none_action&) { return std::string("no command"); },
-            [](const expect_reply_action& a) { return "reply " + quoted(a.reply); },
-            [](const expect_state_action& a) {
-                return "device " + std::to_string(a.device) + " index " + std::to_string(a.index) + " = " + quoted(a.text);
+            [&](const expect_action& a) { out += a.command; },
+            [&](const expect_none_action&) { out += "no command"; },
+            [&](const expect_reply_action& a) { out += "reply " + quoted(a.reply); },
+            [&](const expect_state_action& a) {
+                out += "device " + std::to_string(a.device) + " index " + std::to_string(a.index) + " = " + quoted(a.text);
             },
-            [](const expect_debug_action& a) { return "debug " + quoted(a.line); },
-            [](const expect_problem_action& a) { return "problem " + quoted(a.start); },
-            [](const auto&) { return std::string(); },
+            [&](const expect_debug_action& a) { out += "debug " + quoted(a.line); },
+            [&](const expect_problem_action& a) { out += "problem " + quoted(a.start); },
+            [](const auto&) {},
         },
         action);
 }

@@ -17,6 +17,8 @@ std::string releaseEntryText();
 // "set: panel P control C PROPERTY = "VALUE"" and "answer: COMMAND => "REPLY"" (or null).
 std::string setEntryText(const set_action& action);
 std::string answerEntryText(const answer_action& action);
+// The answer's text appended to `out`: the form for a writer that reuses its strings.
+void appendAnswerEntryText(std::string& out, const answer_action& action);
 
 // The kind an event of the scenario reaches the script with (NOTIFY_CONTROL for a
 // press, ...), or -1 for an action that is no event.
@@ -24,6 +26,7 @@ int eventKind(const scenario_action& action);
 // The event entry: "press: panel 1 control 111 "pressed" (NOTIFY_CONTROL)", ...; empty
 // for an action that is no event.
 std::string eventEntryText(const scenario_action& action);
+void appendEventEntryText(std::string& out, const scenario_action& action);
 // What the module is called for in the event numbered `number` (from 1), as problems
 // name it: "event 3: press 1 111 pressed".
 std::string eventCallText(int number, const scenario_action& action);
@@ -35,3 +38,4 @@ std::string unexpectedResultProblem(int kind, const std::string& call);
 // "device D index I = "TEXT"", "debug "LINE"", "problem "START""; empty for an action
 // that is no expectation.
 std::string expectationEntryText(const scenario_action& action);
+void appendExpectationEntryText(std::string& out, const scenario_action& action);

@@ -2,6 +2,7 @@
 
 #include "trace.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 
@@ -36,7 +37,53 @@ namespace {
 constexpr std::size_t kRetiredKept = 4096;
 constexpr std::size_t kRetiredBytes = 64u << 20;
 
+// `number` in decimal, appended.
+void appendNumber(std::string& out, int number) {
+    char digits[16];
+    char* end = digits + sizeof digits;
+    char* at = end;
+    unsigned value = number < 0 ? 0u - static_cast<unsigned>(number) : static_cast<unsigned>(number);
+    do {
+        *--at = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    if (number < 0) *--at = '-';
+    out.append(at, static_cast<std::size_t>(end - at));
+}
+
 }  // namespace
+
+const host_command& simulated_host::parsed(const std::string& text) {
+    for (parsed_text& kept : parsed_) {
+        if (kept.filled && kept.text == text) return kept.command;
+    }
+    parsed_text& slot = parsed_[nextParsed_];
+    nextParsed_ = (nextParsed_ + 1) % parsed_.size();
+    slot.text.assign(text);
+    parseCommand(slot.text, slot.command);
+    slot.filled = true;
+    return slot.command;
+}
+
+void simulated_host::keepOutstanding(char* reply, int number, bool expectedBack, const std::string& command) {
+    if (spareRecord_.empty()) {
+        outstanding_[reply] = {number, expectedBack, command};
+        return;
+    }
+    spareRecord_.key() = reply;
+    buffer_record& record = spareRecord_.mapped();
+    record.number = number;
+    record.expectedBack = expectedBack;
+    record.command.assign(command);
+    outstanding_.insert(std::move(spareRecord_));
+    spareRecord_ = {};
+}
+
+void simulated_host::release(std::map<char*, buffer_record>::iterator found) {
+    char* const buffer = found->first;
+    spareRecord_ = outstanding_.extract(found);
+    retire(buffer);
+}
 
 void simulated_host::retire(char* buffer) {
     const std::size_t bytes = std::strlen(buffer) + 1;
@@ -59,8 +106,21 @@ std::vector<std::string> simulated_host::outstandingCommands() const {
     return commands;
 }
 
-void simulated_host::answerNext(std::string command, std::optional<std::string> reply) {
-    answers_.push_back({std::move(command), std::move(reply)});
+void simulated_host::answerNext(const std::string& command, const std::optional<std::string>& reply) {
+    if (spareAnswers_.empty()) {
+        answers_.push_back({command, reply});
+        return;
+    }
+    answers_.push_back(std::move(spareAnswers_.back()));
+    spareAnswers_.pop_back();
+    answers_.back().command.assign(command);
+    if (!reply) {
+        answers_.back().reply.reset();
+    } else if (answers_.back().reply) {
+        answers_.back().reply->assign(*reply);
+    } else {
+        answers_.back().reply = reply;
+    }
 }
 
 void simulated_host::problem(const std::string& what) {
@@ -102,7 +162,7 @@ void simulated_host::checkAddress(const std::string& text, const host_command& c
         problem(text + " is for panel '" + panel + "', which no PS has shown" + order);
         return;
     }
-    if (isMnemonic(m, "XI")) return;
+    if (isMnemonic(m, "XI") || descriptions_.empty()) return;
     const std::string& control = isMnemonic(m, "TP") ? f[2] : f[1];
     const std::string& file = shown->second.file;
     const std::string name = file.substr(file.find_last_of("/\\") + 1);
@@ -129,13 +189,15 @@ char* simulated_host::take(void* payload, int kind) {
         } else if (!found->second.expectedBack) {
             problem("the script handed back the reply to PS (buffer #" + std::to_string(found->second.number) + ")");
             ++badReleases_;
-            outstanding_.erase(found);
-            retire(buffer);
+            release(found);
         } else {
-            log_.add(trace_kind::handback, "buffer #" + std::to_string(found->second.number) + " handed back");
+            trace_entry& entry = reuseEntry(entry_, trace_kind::handback);
+            entry.text += "buffer #";
+            appendNumber(entry.text, found->second.number);
+            entry.text += " handed back";
+            log_.add(entry);
             std::memset(buffer, 0x5A, std::strlen(buffer));
-            outstanding_.erase(found);
-            retire(buffer);
+            release(found);
         }
         return nullptr;
     }
@@ -143,13 +205,19 @@ char* simulated_host::take(void* payload, int kind) {
         problem("the script called the host with kind " + std::to_string(kind));
         return nullptr;
     }
-    commands_.emplace_back(payload ? static_cast<const char*>(payload) : "");
+    if (spareCommands_.empty()) {
+        commands_.emplace_back();
+    } else {
+        commands_.push_back(std::move(spareCommands_.back()));
+        spareCommands_.pop_back();
+    }
+    commands_.back().assign(payload ? static_cast<const char*>(payload) : "");
     const std::string& text = commands_.back();  // nothing adds to commands_ until this command is taken
     if (!payload) problem("the script sent a null command");
     if (destroyed_) problem("command after the script was destroyed: " + text);
     if (asCount_ > 0) problem("command after AS: " + text);
 
-    const host_command command = parseCommand(text);
+    const host_command& command = parsed(text);
     if (!command.wellFormed) {
         ++malformed_;
         log_.add(trace_kind::command, text, "null");
@@ -157,37 +225,42 @@ char* simulated_host::take(void* payload, int kind) {
         return nullptr;
     }
     if (isMnemonic(command.mnemonic, "AS")) ++asCount_;
-    command_effect effect = state_.apply(command);
+    auto answer = answers_.end();
     if (isMnemonic(command.mnemonic, "TG") || isMnemonic(command.mnemonic, "XI")) {
-        for (auto answer = answers_.begin(); answer != answers_.end(); ++answer) {
-            if (answer->command != text) continue;
-            effect.reply = std::move(answer->reply);
-            answers_.erase(answer);
-            break;
-        }
+        answer = std::find_if(answers_.begin(), answers_.end(),
+                              [&](const recorded_answer& recorded) { return recorded.command == text; });
+    }
+    const bool answered = answer != answers_.end();
+    command_effect effect = state_.apply(command, answered);
+    if (answered) {
+        effect.reply.swap(answer->reply);
+        spareAnswers_.push_back(std::move(*answer));
+        answers_.erase(answer);
     }
     char* reply = nullptr;
-    std::string detail;
-    bool replyOut = false;
+    trace_entry& entry = reuseEntry(entry_, trace_kind::command);
+    entry.text.assign(text);
+    std::string& detail = entry.detail;
     if (effect.reply) {
         reply = new char[effect.reply->size() + 1];
         std::memcpy(reply, effect.reply->c_str(), effect.reply->size() + 1);
         const int number = nextBuffer_++;
         const bool expectedBack = isMnemonic(command.mnemonic, "TG") || isMnemonic(command.mnemonic, "XI");
-        outstanding_[reply] = {number, expectedBack, text};
-        replyOut = expectedBack;
-        const std::string numberText = std::to_string(number);
-        detail.reserve(effect.reply->size() + numberText.size() + 32);
+        keepOutstanding(reply, number, expectedBack, text);
+        entry.replyOut = expectedBack;
         detail += '"';
         detail += *effect.reply;
         detail += "\" (buffer #";
-        detail += numberText;
+        appendNumber(detail, number);
         detail += expectedBack ? ")" : ", not to come back)";
     } else if (isMnemonic(command.mnemonic, "TG") || isMnemonic(command.mnemonic, "XI")) {
         detail = "null";
     }
-    log_.add(trace_entry{trace_kind::command, text, std::move(detail), true, replyOut});
+    log_.add(entry);
     checkAddress(text, command);
-    for (std::string& change : effect.changes) log_.add(trace_kind::state, std::move(change));
+    for (std::string& change : effect.changes) {
+        reuseEntry(entry_, trace_kind::state).text.swap(change);
+        log_.add(entry_);
+    }
     return reply;
 }

@@ -10,6 +10,7 @@
 // of the host's own is a problem too.
 #pragma once
 
+#include <array>
 #include <deque>
 #include <map>
 #include <optional>
@@ -45,7 +46,11 @@ public:
     void keepOnlyActionCommands() { onlyAction_ = true; }
     // An action of the host begins: what follows are its commands.
     void beginAction() {
-        if (onlyAction_) commands_.clear();
+        if (onlyAction_) {
+            // Their strings are used again for the next action's commands.
+            for (std::string& command : commands_) spareCommands_.push_back(std::move(command));
+            commands_.clear();
+        }
         actionStart_ = commands_.size();
         actionProblems_.clear();
         pressed_.reset();
@@ -63,7 +68,7 @@ public:
     // The host answers the next `command` (TG or XI) the script sends with `reply`, or
     // null, instead of from its state: a recorded host's answer, set ahead of the event
     // that asks. Each answer is used once, in the order given.
-    void answerNext(std::string command, std::optional<std::string> reply);
+    void answerNext(const std::string& command, const std::optional<std::string>& reply);
 
     int asCount() const { return asCount_; }
     // Replies to TG and XI not handed back yet.
@@ -101,7 +106,30 @@ private:
         std::optional<std::string> reply;
     };
     std::vector<recorded_answer> answers_;
+    std::vector<recorded_answer> spareAnswers_;  // used ones, whose room the next answers take
     std::map<char*, buffer_record> outstanding_;
+    // Keeps a reply in outstanding_, in the room of the latest one handed back if any.
+    void keepOutstanding(char* reply, int number, bool expectedBack, const std::string& command);
+    // The buffer of `found` is back: its record leaves outstanding_ (kept for the next
+    // reply) and the buffer is retired.
+    void release(std::map<char*, buffer_record>::iterator found);
+    std::map<char*, buffer_record>::node_type spareRecord_;
+    // The latest commands parsed, with their texts: a session sends the same few
+    // commands again and again, and a text parses to the same command every time.
+    struct parsed_text {
+        std::string text;
+        host_command command;
+        bool filled = false;
+    };
+    std::array<parsed_text, 4> parsed_;
+    std::size_t nextParsed_ = 0;
+    // The parse of `text`, from parsed_ or made there (in the place of the oldest).
+    const host_command& parsed(const std::string& text);
+    // Kept from command to command, so that their room is used again: the trace entry
+    // of a command or hand-back, and (with keepOnlyActionCommands) the texts of the
+    // latest action's commands.
+    trace_entry entry_{trace_kind::command, "", ""};
+    std::vector<std::string> spareCommands_;
     // Buffers handed back (with their sizes), kept (poisoned) so that a second release
     // is seen; the oldest go once there are kRetiredKept of them or kRetiredBytes, so
     // that memory stays bounded however long the replies are.

@@ -19,9 +19,30 @@ const char* traceKindName(trace_kind kind) {
     return "?";
 }
 
+trace_entry& reuseEntry(trace_entry& entry, trace_kind kind) {
+    entry.kind = kind;
+    entry.text.clear();
+    entry.detail.clear();
+    entry.ok = true;
+    entry.replyOut = false;
+    return entry;
+}
+
 trace::trace(listener onEntry, bool keepEntries) : onEntry_(std::move(onEntry)), keepEntries_(keepEntries) {}
 
-void trace::add(trace_entry entry) {
+void trace::add(trace_entry&& entry) {
+    count(entry);
+    if (onEntry_) onEntry_(entry);
+    if (keepEntries_) entries_.push_back(std::move(entry));
+}
+
+void trace::add(const trace_entry& entry) {
+    count(entry);
+    if (onEntry_) onEntry_(entry);
+    if (keepEntries_) entries_.push_back(entry);
+}
+
+void trace::count(const trace_entry& entry) {
     switch (entry.kind) {
         case trace_kind::event: ++counts_.events; break;
         case trace_kind::command:
@@ -40,8 +61,6 @@ void trace::add(trace_entry entry) {
             break;
         default: break;
     }
-    if (onEntry_) onEntry_(entry);
-    if (keepEntries_) entries_.push_back(std::move(entry));
 }
 
 void trace::add(trace_kind kind, std::string text, std::string detail, bool ok) {
@@ -77,6 +96,10 @@ cut_text cutForReading(const std::string& text, std::size_t longest) {
 
 // The text as the text form shows it (readableText), appended to `out`.
 void appendReadable(std::string& out, const std::string& text, std::size_t longest = 200) {
+    if (text.size() <= longest) {
+        appendEscaped(out, text.data(), text.size());
+        return;
+    }
     const cut_text cut = cutForReading(text, longest);
     appendEscaped(out, cut.head, cut.headLength);
     out += cut.note;

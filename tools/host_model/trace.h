@@ -60,7 +60,10 @@ public:
     // with `keepEntries` false, entries() stays empty.
     trace(listener onEntry, bool keepEntries);
 
-    void add(trace_entry entry);
+    void add(trace_entry&& entry);
+    // The same for an entry its writer keeps, and fills again for the next (copied only
+    // when the trace keeps its entries).
+    void add(const trace_entry& entry);
     void add(trace_kind kind, std::string text, std::string detail = "", bool ok = true);
     const std::vector<trace_entry>& entries() const { return entries_; }
     const trace_counts& counts() const { return counts_; }
@@ -76,6 +79,9 @@ public:
     std::string renderMermaid() const;
 
 private:
+    // Adds the entry to the counts (and the problems).
+    void count(const trace_entry& entry);
+
     listener onEntry_;
     bool keepEntries_ = true;
     std::vector<trace_entry> entries_;
@@ -83,6 +89,10 @@ private:
     std::string firstProblem_;
     std::string latestProblem_;
 };
+
+// Empties `entry` for an entry of `kind` (ok, no reply out), its strings keeping their
+// room: for a writer that fills one entry again and again.
+trace_entry& reuseEntry(trace_entry& entry, trace_kind kind);
 
 // One entry in each form, with its line end. The text form's texts are cut to
 // `longest` bytes (shortened below); SIZE_MAX keeps them whole.

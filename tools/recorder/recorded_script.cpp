@@ -98,7 +98,7 @@ recorded_script::recorded_script(zorv_client_callback* host, const char* path, z
 recorded_script::~recorded_script() {
     if (script_) {
         checkThread("the destructor");
-        beginCall(timeComment() + "\n");
+        beginCall(timeLine());
         addAction(unload_action{});
         desk_.beginAction();
         log_.add(trace_kind::action, unloadEntryText());
@@ -223,8 +223,14 @@ void recorded_script::addAction(const scenario_action& action) {
 void recorded_script::expectLine(const scenario_action& expectation) {
     addAction(expectation);
     if (!traced()) return;
-    expectation_.text = expectationEntryText(expectation);
+    expectation_.text.clear();
+    appendExpectationEntryText(expectation_.text, expectation);
     appendTextLine(expectations_, expectation_);
+}
+
+void recorded_script::expectCommandLine(const char* command) {
+    std::get<expect_action>(expectCommand_).command.assign(command);
+    expectLine(expectCommand_);
 }
 
 void recorded_script::traceExpectations() {
@@ -251,18 +257,34 @@ void recorded_script::writeHeldLines() {
 
 void recorded_script::problem(const std::string& what) { addLine("# problem: " + what); }
 
-std::string recorded_script::timeComment() const {
+namespace {
+
+// `value` in decimal, at least `width` digits (zeros ahead), appended.
+void appendDecimal(std::string& out, unsigned long value, std::size_t width = 1) {
+    char digits[24];
+    char* const end = digits + sizeof digits;
+    char* at = end;
+    do {
+        *--at = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0 || static_cast<std::size_t>(end - at) < width);
+    out.append(at, static_cast<std::size_t>(end - at));
+}
+
+}  // namespace
+
+const std::string& recorded_script::timeLine() {
     // In doubles, which hold every count of microseconds a session reaches exactly:
     // 32-bit Windows modules of the platform compiler's ABI have no 64-bit division.
     const double micros = static_cast<double>(std::max(0LL, monotonicMicroseconds() - loadedAt_));
     unsigned long whole = static_cast<unsigned long>(micros / 1e6);
     if (static_cast<double>(whole) * 1e6 > micros) --whole;
-    const std::string fraction = std::to_string(static_cast<unsigned long>(micros - static_cast<double>(whole) * 1e6));
-    std::string comment = "# " + std::to_string(whole) + ".";
-    comment.append(6 - fraction.size(), '0');
-    comment += fraction;
-    comment += " s after the load";
-    return comment;
+    timeLine_.assign("# ");
+    appendDecimal(timeLine_, whole);
+    timeLine_ += '.';
+    appendDecimal(timeLine_, static_cast<unsigned long>(micros - static_cast<double>(whole) * 1e6), 6);
+    timeLine_ += " s after the load\n";
+    return timeLine_;
 }
 
 recorded_script::event_reading recorded_script::readEvent(void* payload, int kind) const {
@@ -315,7 +337,7 @@ char* recorded_script::notify(void* payload, int kind) {
         return script_->notify(payload, kind);
     }
     const event_reading reading = readEvent(payload, kind);
-    beginCall(timeComment() + "\n");
+    beginCall(timeLine());
     // The lines of an event that the desk cannot replay are comments too, so that its
     // commands are not taken for those of the event before it.
     eventCommented_ = !reading.action;
@@ -326,7 +348,8 @@ char* recorded_script::notify(void* payload, int kind) {
     }
     if (reading.action) {
         desk_.beginAction();
-        log_.add(trace_kind::event, eventEntryText(*reading.action));
+        appendEventEntryText(reuseEntry(entry_, trace_kind::event).text, *reading.action);
+        log_.add(entry_);
     }
     writeHeldLines();
     char* result = nullptr;
@@ -395,27 +418,39 @@ char* recorded_script::command(void* payload, int kind) {
         const flag_during commanding(inCommand_, true);
         reply = host_->notify(payload, kind);
     } catch (...) {
-        expectLine(expect_action{text});
+        expectCommandLine(text);
         problem("the host's notify ended with an exception, which goes on to the script");
         writeHeldLines();
         throw;
     }
-    expectLine(expect_action{text});
+    expectCommandLine(text);
     const std::string mnemonic = mnemonicOf(text);
     if (isMnemonic(mnemonic, "TG") || isMnemonic(mnemonic, "XI")) {
-        answer_action answer{text, reply ? std::optional<std::string>(reply) : std::nullopt, loading_};
+        answer_action& answer = std::get<answer_action>(answerAction_);
+        answer.command.assign(text);
+        if (!reply) {
+            answer.reply.reset();
+        } else if (answer.reply) {
+            answer.reply->assign(reply);
+        } else {
+            answer.reply.emplace(reply);
+        }
+        answer.duringLoad = loading_;
         if (inEvent_) {
             if (eventCommented_) eventAnswers_ += "# ";
-            appendScenarioLine(eventAnswers_, answer);
+            appendScenarioLine(eventAnswers_, answerAction_);
             eventAnswers_ += '\n';
-            if (traced()) appendTextLine(traceAnswers_, trace_entry{trace_kind::action, answerEntryText(answer), ""});
+            if (traced()) {
+                appendAnswerEntryText(reuseEntry(entry_, trace_kind::action).text, answer);
+                appendTextLine(traceAnswers_, entry_);
+            }
         } else {
-            problem("outside an event the host answered: " + formatScenarioLine(answer).substr(7) +
+            problem("outside an event the host answered: " + formatScenarioLine(answerAction_).substr(7) +
                     "; the desk answers it from its state");
         }
         char* deskReply = nullptr;
         if (traced()) {
-            desk_.answerNext(std::move(answer.command), std::move(answer.reply));
+            desk_.answerNext(answer.command, answer.reply);
             deskReply = desk_.notify(payload, kind);
         }
         if (reply) hostReplies_.emplace_back(reply, deskReply);

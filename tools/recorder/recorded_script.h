@@ -99,6 +99,8 @@ private:
     void addAction(const scenario_action& action);
     // An expectation: its scenario line now, its trace entry at the end of the action.
     void expectLine(const scenario_action& expectation);
+    // The expectation of the command `command`, as expectLine() takes it.
+    void expectCommandLine(const char* command);
     // The trace entries of the expectations written since the action began.
     void traceExpectations();
     // Writes the lines of the call in progress that the files do not hold yet.
@@ -109,7 +111,8 @@ private:
     // One debugger line when a file has just stopped taking what is written.
     void reportFileErrors();
     void debugLine(const std::string& text);
-    std::string timeComment() const;
+    // "# S.UUUUUU s after the load" and its line end, in a string kept from call to call.
+    const std::string& timeLine();
     // The listeners of the trace's entries and of the debugger output.
     void traceLine(const trace_entry& entry);
     static void heardDebugLine(void* self, const std::string& message);
@@ -148,6 +151,12 @@ private:
     std::size_t traceWritten_ = 0;
     std::string expectations_;  // the trace lines of the action's expectations
     trace_entry expectation_{trace_kind::expect, "", ""};
+    // Filled again for each use, so that their room is used again: the time line, an
+    // event's or an answer's trace entry, an expected command and a host's answer.
+    std::string timeLine_;
+    trace_entry entry_{trace_kind::event, "", ""};
+    scenario_action expectCommand_{expect_action{}};
+    scenario_action answerAction_{answer_action{}};
     // Parent replies the host has not handed back yet.
     std::vector<const void*> scriptReplies_;
     // TG and XI replies the script has not handed back yet, each with the desk's buffer

@@ -1,5 +1,6 @@
 #include "recording_file.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -150,10 +151,29 @@ void recording_file::start() {
     map(kFirstCapacity);
 }
 
+namespace {
+
+// Writes line ends from `from` to `to` of the file: the system fills its own pages in
+// large pieces, where line ends stored through the mapping would take a page fault for
+// every page (the dearest part of a recording's writing).
+bool fillWithLineEnds(int descriptor, std::size_t from, std::size_t to) {
+    static const std::string lineEnds(std::size_t{1} << 16, '\n');
+    while (from < to) {
+        const std::size_t length = std::min(lineEnds.size(), to - from);
+        const ssize_t written = ::pwrite(descriptor, lineEnds.data(), length, static_cast<off_t>(from));
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        from += static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+}  // namespace
+
 bool recording_file::map(std::size_t capacity) {
     const int descriptor = descriptorOf(file_);
     void* view = MAP_FAILED;
-    if (::ftruncate(descriptor, static_cast<off_t>(capacity)) == 0) {
+    if (fillWithLineEnds(descriptor, capacity_, capacity)) {
         view = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_SHARED, descriptor, 0);
     }
     if (view == MAP_FAILED) {
@@ -162,7 +182,6 @@ bool recording_file::map(std::size_t capacity) {
         return false;
     }
     view_ = static_cast<char*>(view);
-    std::memset(view_ + capacity_, '\n', capacity - capacity_);
     capacity_ = capacity;
     return true;
 }

@@ -2,8 +2,11 @@
 // and every piece is copied into the mapping as it is written, so it is in the
 // system's hands at once: a host that dies leaves the file complete to its last call,
 // without a system call per write. The mapping grows by doubling; the part not yet
-// written holds line ends, which a scenario reads as blank lines, and the file is cut
-// to what was written when it is closed.
+// written holds line ends, which a scenario reads as blank lines (outside Windows they
+// are written into the file before it is mapped, which costs the system far less than
+// storing them through the mapping page by page, and leaves no part of the mapping
+// that a full disk could fail to hold), and the file is cut to what was written when
+// it is closed.
 //
 // An event's lines are written as the event goes (its line first, then each command),
 // and once it has returned they are written again from where the event began, now with
