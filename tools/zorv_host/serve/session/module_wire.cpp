@@ -53,7 +53,8 @@ std::string idleMessage() { return lineOf({{"idle", true}}); }
 std::string doneMessage(const done_answer& done) {
     json commands = json::array();
     for (const std::string& command : done.commands) commands.push_back(escapeText(command));
-    json body = {{"loaded", done.loaded}, {"alive", done.alive}, {"crashed", done.crashed}, {"commands", commands}};
+    json body = {{"loaded", done.loaded}, {"alive", done.alive}, {"commands", commands}};
+    if (!done.crashed.empty()) body["crashed"] = escapeText(done.crashed);
     if (!done.loadError.empty()) body["loadError"] = escapeText(done.loadError);
     if (!done.error.empty()) body["error"] = escapeText(done.error);
     if (done.parent) body["reply"] = done.reply ? json(escapeText(*done.reply)) : json(nullptr);
@@ -89,7 +90,7 @@ message readMessage(const std::string& line) {
         read.what = message::kind::done;
         read.done.loaded = done.value("loaded", true);
         read.done.alive = done.value("alive", false);
-        read.done.crashed = done.value("crashed", false);
+        if (done.contains("crashed")) read.done.crashed = unwire(done["crashed"]);
         if (done.contains("loadError")) read.done.loadError = unwire(done["loadError"]);
         if (done.contains("error")) read.done.error = unwire(done["error"]);
         for (const json& command : done.value("commands", json::array())) read.done.commands.push_back(unwire(command));

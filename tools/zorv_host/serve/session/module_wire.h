@@ -28,7 +28,9 @@ struct done_answer {
     bool loaded = true;        // the start's: the module and its export were found
     std::string loadError;     // the start's: why not
     bool alive = false;        // the script lives
-    bool crashed = false;      // the module crashed in the request
+    // The module crashed in the request (and survived it, as on Windows): how, in the
+    // trace's words (live_session::crashReport); empty: it did not.
+    std::string crashed;
     std::vector<std::string> commands;  // a take's: the commands the script sent for it
     bool parent = false;                // a take of a parent command, whose reply follows
     std::optional<std::string> reply;   // its reply (none: the script gave none)

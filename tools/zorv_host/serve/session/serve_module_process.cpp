@@ -219,7 +219,7 @@ int runModuleProcess(const module_process_settings& settings, int in, int out) {
         done.state = json::diff(shown, now);
         shown = std::move(now);
         done.alive = session.scriptAlive();
-        done.crashed = session.crashed();
+        done.crashed = session.crashReport();
         return module_wire::doneMessage(done);
     };
     outOfTheModule();
@@ -397,7 +397,7 @@ std::optional<module_wire::done_answer> module_process::answer(bool timed) {
                     }
                     message.done.state = nullptr;
                 }
-                if (message.done.crashed) end("the module crashed, during " + shortened(during_));
+                if (!message.done.crashed.empty()) end(message.done.crashed);
                 return std::move(message.done);
             case module_wire::message::kind::unknown: break;
         }
