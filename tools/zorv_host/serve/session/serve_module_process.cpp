@@ -15,6 +15,7 @@
 #include "scenario.h"
 #include "session.h"
 #include "module_wire.h"
+#include "private_module_copy.h"
 #include "text_escape.h"
 
 #if defined(_WIN32)
@@ -189,18 +190,27 @@ int runModuleProcess(const module_process_settings& settings, int in, int out) {
     request_reader requests(in);
     armCrashReport(out, module_wire::kCrashPrefix, kExitCrashed);
     trace log([out](const trace_entry& entry) { send(out, module_wire::entryMessage(entry)); }, false);
-    live_session session(log, settings.modulePath, settings.scriptPath);
+    // The module is loaded from a copy of its own where loading holds its file (Windows),
+    // so that a new build can take its place; the script is told the path it was given.
+    // The copy outlives the session, which unloads the module.
+    const private_module_copy loaded(settings.modulePath);
+    const auto notLoaded = [out, &loaded](const std::string& why) {
+        module_wire::done_answer failed;
+        failed.loaded = false;
+        failed.loadError = loaded.toldAsTheModule(why);
+        send(out, module_wire::doneMessage(failed));
+        return 0;
+    };
+    // The file checked is the one loaded, which no build changes any more.
+    if (const std::string refusal = settings.refusal ? settings.refusal(loaded.path()) : ""; !refusal.empty()) {
+        return notLoaded(refusal);
+    }
+    live_session session(log, loaded.path(), settings.scriptPath);
     session.onModuleCall([out](const std::string& what) {
         noteModuleCall(readableText(what));
         send(out, module_wire::callMessage(what));
     });
-    if (!session.moduleLoaded()) {
-        module_wire::done_answer failed;
-        failed.loaded = false;
-        failed.loadError = session.loadError();
-        send(out, module_wire::doneMessage(failed));
-        return 0;
-    }
+    if (!session.moduleLoaded()) return notLoaded(session.loadError());
     session.host().describePanels(settings.hostDescriptions);
     session.start();
     // The host's state as the server has it: each answer carries what changed since.
