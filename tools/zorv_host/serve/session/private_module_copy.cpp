@@ -58,12 +58,16 @@ void removeStaleCopies(const fs::path& module) {
     }
 }
 
+std::string copyPath(const std::string& modulePath, DWORD processId) {
+    return modulePath + kCopyInfix + std::to_string(processId);
+}
+
 }  // namespace
 
 private_module_copy::private_module_copy(std::string modulePath) : module_(std::move(modulePath)), loaded_(module_) {
     const fs::path module(module_);
     removeStaleCopies(module);
-    const fs::path copy = module.string() + kCopyInfix + std::to_string(GetCurrentProcessId());
+    const fs::path copy = copyPath(module_, GetCurrentProcessId());
     std::error_code error;
     if (!fs::copy_file(module, copy, fs::copy_options::overwrite_existing, error)) {
         fs::remove(copy, error);
@@ -80,11 +84,19 @@ private_module_copy::~private_module_copy() {
     fs::remove(loaded_, ignored);
 }
 
+void private_module_copy::removeCopyOf(const std::string& modulePath, unsigned long processId) {
+    if (processId == 0) return;
+    std::error_code ignored;
+    fs::remove(copyPath(modulePath, processId), ignored);
+}
+
 #else
 
 private_module_copy::private_module_copy(std::string modulePath) : module_(std::move(modulePath)), loaded_(module_) {}
 
 private_module_copy::~private_module_copy() = default;
+
+void private_module_copy::removeCopyOf(const std::string&, unsigned long) {}
 
 #endif
 

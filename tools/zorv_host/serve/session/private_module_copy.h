@@ -6,11 +6,11 @@
 // reads beside itself are found as from the module's own file, and is named
 // NAME.zorv-host-PID (NAME the module's file name, PID this process's id), a name no
 // other process and no build uses. It is removed when the object goes, which must be
-// after the module is unloaded (a module kept loaded after a crash keeps its copy until
-// the process ends). Copies of processes that no longer run (ended outright, or after a
-// crash) are removed when a copy is made beside them. A crash's place names the
-// module's own file, not the copy's (placeModuleAs). When no copy can be made, the
-// module's own file is loaded.
+// after the module is unloaded; a copy the process could not remove (it was ended, or
+// kept the module loaded after a crash) is removed by the server once the process is
+// gone (removeCopyOf), and one left by a server killed outright by the next copy made
+// beside it. A crash's place names the module's own file, not the copy's
+// (placeModuleAs). When no copy can be made, the module's own file is loaded.
 //
 // Elsewhere the module's own file is loaded: a build renamed over it leaves the loaded
 // file in place.
@@ -32,6 +32,10 @@ public:
     // `text` (a load error, which names the file loaded) with the copy's path told as
     // the module's.
     std::string toldAsTheModule(std::string text) const;
+
+    // The server's side: removes the copy of the module at `modulePath` that the process
+    // `processId` made, once that process has ended (a copy still loaded stays).
+    static void removeCopyOf(const std::string& modulePath, unsigned long processId);
 
 private:
     std::string module_;

@@ -271,7 +271,10 @@ int runModuleProcess(const module_process_settings& settings, int in, int out) {
 // ---- the server's side ----
 
 module_process::module_process(const module_process_settings& settings, entry_sink onEntry)
-    : onEntry_(std::move(onEntry)), callLimit_(settings.callLimit), abandon_(settings.abandon) {
+    : modulePath_(settings.modulePath),
+      onEntry_(std::move(onEntry)),
+      callLimit_(settings.callLimit),
+      abandon_(settings.abandon) {
     std::vector<std::string> arguments{"serve", settings.modulePath, "--module-process"};
     if (!settings.scriptPath.empty()) arguments.insert(arguments.end(), {"--path", settings.scriptPath});
     for (const std::string& file : settings.panelFiles) arguments.insert(arguments.end(), {"--panel", file});
@@ -289,7 +292,13 @@ module_process::module_process(const module_process_settings& settings, entry_si
 module_process::~module_process() {
     child_->closeInput();
     drain();
-    // The child's destructor gives the process a while to end, then ends it.
+    if (!child_->started()) return;
+    // The process is given a while to end, then ended; then the copy of the module it
+    // loaded goes, even when the process could not remove it (ended outright, or kept the
+    // module loaded after a crash). Its handle, held until the child goes, keeps its id
+    // from any other process until then.
+    if (!child_->waitForExit(std::chrono::milliseconds(500))) child_->end();
+    private_module_copy::removeCopyOf(modulePath_, child_->id());
 }
 
 bool module_process::readLine(std::string& line, std::chrono::steady_clock::time_point deadline, bool draining) {

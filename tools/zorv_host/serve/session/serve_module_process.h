@@ -102,6 +102,7 @@ private:
     void end(const std::string& why);
     std::string exitDescription();
 
+    std::string modulePath_;
     entry_sink onEntry_;
     std::chrono::milliseconds callLimit_;
     std::shared_ptr<std::atomic<bool>> abandon_;
