@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -501,6 +502,14 @@ TEST_F(ServeAttack, AHangingModuleIsEndedAfterItsTime) {
     EXPECT_LT(clock_type::now() - sent, 5s);
     EXPECT_NE(hung.body.find("the module did not return within 1 s"), std::string::npos) << hung.body;
     EXPECT_EQ(ask(get("/")).status, 200);
+    // Its process was ended in the call; once the server has stopped, no copy of the
+    // module that a module's process loaded (on Windows) is left beside the module.
+    close();
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(".")) {
+        EXPECT_EQ(entry.path().filename().string().rfind(std::string(ZORV_HANGING_MODULE) + ".zorv-host-", 0),
+                  std::string::npos)
+            << entry.path();
+    }
 }
 
 // A large host state costs the module nothing: the state is answered from the copy the

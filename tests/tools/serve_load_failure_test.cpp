@@ -63,9 +63,8 @@ private:
 struct load_failure {
     const char* name;
     const char* fault;  // the word the module's file holds; null: descriptors run out
-    const char* named;  // what the trace says of it
-    const char* orNamed;  // or this, when a sanitizer's handler takes the crash (and exits with 1), or
-                          // the state's short form on Windows
+    const char* named;    // what the trace and the state say of it
+    const char* orNamed;  // or this, when a sanitizer's handler takes the crash (and exits with 1)
 };
 
 bool names(const std::string& text, const load_failure& row) {
@@ -170,11 +169,11 @@ TEST_P(ServeLoadFailure, KeepsTheSessionNamesTheFailureAndTheNextLoadReplaysIt) 
 
 const load_failure kWays[] = {
 #if defined(_WIN32)
-    // The trace names the fault and its place; the state says it in short.
+    // The fault and its place in the module's own file, in the trace and the state alike.
     {"crash", "crash",
      "the module crashed in load_zorv_client_script: access violation writing address 0x00000000 at "
-     ZORV_LOAD_FAULT_MODULE "+",
-     "the module crashed, during the load"},
+     ZORV_LOAD_FAULT_MODULE "+0x",
+     nullptr},
 #else
     {"crash", "crash", "the module crashed (SIGSEGV) during the load",
      "the module's process ended (exit status 1), during the load"},

@@ -10,31 +10,19 @@
 
 #include <zorv/zorv_client_callback.h>
 
+#include "shown_panel_script.h"
+
 namespace {
 
-class load_fault_script : public zorv_client_callback {
-public:
-    explicit load_fault_script(zorv_client_callback* host) : host_(host) {
-        host_->notify(const_cast<char*>("PS '1' 'p1.zorv_ui'"), NOTIFY_COMMAND);
-    }
-    void* scalarDeletingDestructor(unsigned flags) override {
-        host_->notify(const_cast<char*>("AS"), NOTIFY_COMMAND);
-        if (flags & 1u) delete this;
-        return this;
-    }
-    char* notify(void*, int kind) override {
-        if (kind == NOTIFY_INTEGER) crash();
-        return nullptr;
-    }
+void crash() {
+    volatile int* nowhere = nullptr;
+    *nowhere = 1;
+}
 
-private:
-    static void crash() {
-        volatile int* nowhere = nullptr;
-        *nowhere = 1;
-    }
-
-    zorv_client_callback* host_;
-};
+char* crashOnAnInteger(void*, int kind) {
+    if (kind == NOTIFY_INTEGER) crash();
+    return nullptr;
+}
 
 // The first word of the file at `path`, or "" when there is none.
 void faultNamed(const char* path, char (&word)[16]) {
@@ -53,13 +41,10 @@ void faultNamed(const char* path, char (&word)[16]) {
 extern "C" ZORV_MODULE_EXPORT zorv_client_callback* load_zorv_client_script(zorv_client_callback* host, const char* path) {
     char fault[16];
     faultNamed(path, fault);
-    if (std::strcmp(fault, "crash") == 0) {
-        volatile int* nowhere = nullptr;
-        *nowhere = 1;
-    }
+    if (std::strcmp(fault, "crash") == 0) crash();
     if (std::strcmp(fault, "null") == 0) return nullptr;
     if (std::strcmp(fault, "hang") == 0) {
         for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    return new load_fault_script(host);
+    return new shown_panel_script(host, crashOnAnInteger);
 }

@@ -64,6 +64,7 @@ TEST(ModuleWire, EachMessageComesBackAsItWasWritten) {
     done.commands = {"TG '1' '121' 'text'", kAwkward};
     done.error = "error " + kAwkward;
     done.skipped = true;
+    done.crashed = "the module crashed in " + kAwkward;
     done.state = nlohmann::json::array({{{"op", "add"}, {"path", "/x"}, {"value", 1}}});
     const std::string doneLine = module_wire::doneMessage(done);
     ASSERT_TRUE(oneAsciiLine(doneLine)) << doneLine;
@@ -72,7 +73,7 @@ TEST(ModuleWire, EachMessageComesBackAsItWasWritten) {
     EXPECT_FALSE(readDone.done.loaded);
     EXPECT_EQ(readDone.done.loadError, kAwkward);
     EXPECT_TRUE(readDone.done.alive);
-    EXPECT_FALSE(readDone.done.crashed);
+    EXPECT_EQ(readDone.done.crashed, done.crashed);
     EXPECT_TRUE(readDone.done.skipped);
     EXPECT_EQ(readDone.done.commands, done.commands);
     EXPECT_EQ(readDone.done.error, done.error);
@@ -89,6 +90,7 @@ TEST(ModuleWire, AParentCommandsReplyComesBackAsItWasOrAsNone) {
         ASSERT_EQ(read.what, module_wire::message::kind::done);
         EXPECT_TRUE(read.done.parent);
         EXPECT_EQ(read.done.reply, reply);
+        EXPECT_EQ(read.done.crashed, "");  // no crash is told when there was none
     }
 }
 

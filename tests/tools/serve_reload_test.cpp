@@ -8,14 +8,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
-#include <unistd.h>
+#if defined(_WIN32)
+#  include <process.h>
+#else
+#  include <unistd.h>
+#endif
 
 #include "panel_server.h"
 
@@ -23,6 +29,14 @@ namespace {
 
 using json = nlohmann::json;
 namespace fs = std::filesystem;
+
+int processId() {
+#if defined(_WIN32)
+    return _getpid();
+#else
+    return getpid();
+#endif
+}
 
 std::string contents(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -33,7 +47,7 @@ class ServeReload : public ::testing::Test {
 protected:
     void SetUp() override {
         folder = fs::temp_directory_path() /
-                 ("zorv-reload-" + std::to_string(getpid()) + "-" +
+                 ("zorv-reload-" + std::to_string(processId()) + "-" +
                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
@@ -105,6 +119,12 @@ protected:
         EXPECT_EQ(commands({{"type", "press"}, {"panel", "1"}, {"control", "111"}}),
                   (std::vector<std::string>{"TG '1' '121' 'text'", "IW 6 '" + text + "' 1 0"}));
     }
+    std::vector<std::string> fileNames() const {
+        std::vector<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
     static std::string deviceText(const json& state, const std::string& index) {
         for (const json& device : state["devices"]) {
             if (device["id"] == 6 && device["texts"].contains(index)) return device["texts"][index];
@@ -150,6 +170,12 @@ TEST_F(ServeReload, ANewBuildTakesOverWithTheSessionReplayed) {
     // Unchanged since: no second reload.
     std::this_thread::sleep_for(std::chrono::milliseconds(1300));
     EXPECT_EQ(state()["reload"]["count"], 1);
+    // Once the server has stopped, the folder holds the served file alone: no module's
+    // process left a file of its own beside it.
+    server->stop();
+    serving.join();
+    server.reset();
+    EXPECT_EQ(fileNames(), std::vector<std::string>{served.filename().string()});
 }
 
 // A long life is replayed from the session's files; the actions that now send other
@@ -183,6 +209,9 @@ TEST_F(ServeReload, ABuildThatDoesNotLoadLeavesTheOldScriptWithTheReason) {
     EXPECT_FALSE(failed["ok"]);
     EXPECT_NE(failed["text"].get<std::string>().find("does not load"), std::string::npos) << failed;
     EXPECT_NE(failed["text"].get<std::string>().find("the old script is kept"), std::string::npos) << failed;
+    // The reason names the served file, not any copy of it a module's process made.
+    EXPECT_NE(failed["text"].get<std::string>().find(served.string()), std::string::npos) << failed;
+    EXPECT_EQ(failed["text"].get<std::string>().find(".zorv-host-"), std::string::npos) << failed;
     const json kept = state();
     EXPECT_TRUE(kept["loaded"]);
     EXPECT_EQ(deviceText(kept, "1"), "old");
@@ -231,5 +260,24 @@ TEST_F(ServeReload, AReloadAfterAnUnloadOnlyChecksTheNewBuild) {
     EXPECT_EQ(commands({{"type", "press"}, {"panel", "1"}, {"control", "111"}}),
               (std::vector<std::string>{"TG '1' '121' 'text'", "IW 6 'new' 2 0"}));
 }
+
+#if defined(_WIN32)
+// The module's process loads a copy beside the module; one left by a process that was
+// ended outright goes when the next copy is made, and a file that only looks like one
+// stays.
+TEST_F(ServeReload, ACopyLeftByAnEndedProcessIsRemovedAndOtherFilesStay) {
+    const std::string copyOfAnEnded = served.filename().string() + ".zorv-host-4294967292";  // no process has it
+    const std::string notACopy = served.filename().string() + ".zorv-host-notes";
+    std::ofstream(folder / copyOfAnEnded, std::ios::binary) << "left";
+    std::ofstream(folder / notACopy, std::ios::binary) << "kept";
+    typeAndPress("first");
+    replaceBy(contents(ZORV_RELOAD_MODULE_2));
+    const json reload = reloadNumber(1);
+    ASSERT_TRUE(reload.is_object()) << "no reload was told";
+    EXPECT_TRUE(reload["ok"]) << reload;
+    EXPECT_FALSE(fs::exists(folder / copyOfAnEnded));
+    EXPECT_TRUE(fs::exists(folder / notACopy));
+}
+#endif
 
 }  // namespace

@@ -53,10 +53,10 @@ bool live_session::callModule(const std::string& call, Call&& body) {
         host_.problem(describeModuleCall(call, outcome) + where);
         return false;
     }
-    crashed_ = true;
+    crashReport_ = describeModuleCall(call, outcome) + where;
     script_ = nullptr;
     if (module_) module_->keepLoaded();
-    host_.problem(describeModuleCall(call, outcome) + where + "; the module is not called again");
+    host_.problem(crashReport_ + "; the module is not called again");
     return false;
 }
 
@@ -192,7 +192,7 @@ bool live_session::destroyScript() {
 }
 
 bool live_session::take(const scenario_action& action) {
-    if (crashed_) return false;
+    if (crashed()) return false;
     if (isExpectation(action)) {
         expect(action);
         return true;
@@ -226,7 +226,7 @@ bool live_session::take(const scenario_action& action) {
                 parentAction_ = true;
                 std::string path = a.path;
                 const bool ended = deliver(path.data(), action);
-                if (!crashed_ && path != a.path) host_.problem("the script changed the parent command's text");
+                if (!crashed() && path != a.path) host_.problem("the script changed the parent command's text");
                 return ended;
             },
             [&](const pointer_action&) { return deliver(hostBlob, action); },
@@ -248,6 +248,6 @@ void live_session::finish() {
         beginAction();
         destroyScript();
     }
-    if (crashed_) return;  // AS and the buffers a crashed module never got to are not held against it
+    if (crashed()) return;  // AS and the buffers a crashed module never got to are not held against it
     host_.checkTheEnd();
 }

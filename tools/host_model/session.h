@@ -45,7 +45,11 @@ public:
     // (the problem is then the trace's latest); expectations say true.
     bool take(const scenario_action& action);
     bool scriptAlive() const { return script_ != nullptr; }
-    bool crashed() const { return crashed_; }
+    bool crashed() const { return !crashReport_.empty(); }
+    // How the module crashed, as the trace's problem says it ("the module crashed in
+    // notify (kind 7): access violation ... , during event 2: ..."); empty: it did not.
+    // (On POSIX systems a crash ends the process, and crash_report.h names it.)
+    const std::string& crashReport() const { return crashReport_; }
     // Problems that expect-problem lines matched: they fail nothing.
     int expectedProblems() const { return expectedProblems_; }
     // Destroys the script if it lives; then checks AS and the reply buffers (unless the
@@ -114,5 +118,5 @@ private:
     std::optional<std::string> parentReply_;
     int expectedProblems_ = 0;
     bool finished_ = false;
-    bool crashed_ = false;
+    std::string crashReport_;
 };

@@ -246,6 +246,8 @@ void child_process::end() {
     waitForExit(std::chrono::milliseconds(5000));
 }
 
+unsigned long child_process::id() const { return process_ ? GetProcessId(process_) : 0; }
+
 #else
 
 std::string thisProgram() {
@@ -368,6 +370,8 @@ std::optional<child_exit> child_process::waitForExit(std::chrono::milliseconds w
         usleep(2000);
     }
 }
+
+unsigned long child_process::id() const { return pid_ > 0 ? static_cast<unsigned long>(pid_) : 0; }
 
 void child_process::end() {
     if (pid_ <= 0 || exit_) return;

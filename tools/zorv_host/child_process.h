@@ -54,6 +54,9 @@ public:
     std::optional<child_exit> waitForExit(std::chrono::milliseconds wait);
     // Ends the child at once (if it still runs) and collects it.
     void end();
+    // The child's process id; 0 when it did not start. Held until this object goes, on
+    // Windows (the process's handle keeps the id from another process until then).
+    unsigned long id() const;
 
 private:
     bool started_ = false;

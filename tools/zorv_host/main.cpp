@@ -44,22 +44,27 @@
 
 namespace {
 
-// False, with the reason on stderr, for a module this host does not load.
+// Why this host does not load the module, or the empty text when it may.
 #if defined(_WIN32)
-bool hostable(const std::string& module) {
+std::string refusalOf(const std::string& module) {
 #  if ZORV_HOST_FOR_MSVC_ABI
     const module_abi hostAbi = module_abi::msvc;
 #  else
     const module_abi hostAbi = module_abi::gcc;
 #  endif
-    const std::string refusal = refusalOfModule(module, hostAbi);
+    return refusalOfModule(module, hostAbi);
+}
+#else
+std::string refusalOf(const std::string&) { return ""; }
+#endif
+
+// False, with the reason on stderr, for a module this host does not load.
+bool hostable(const std::string& module) {
+    const std::string refusal = refusalOf(module);
     if (refusal.empty()) return true;
     std::cerr << "zorv-host: " << refusal << "\n";
     return false;
 }
-#else
-bool hostable(const std::string&) { return true; }
-#endif
 
 }  // namespace
 
@@ -198,7 +203,15 @@ int main(int argc, char** argv) {
         return module.empty() || hostable(module) ? checkCommand(checkSettings) : kExitBadInput;
     }
 #if ZORV_HOST_SERVE
-    if (*serveCommand) return hostable(server.session.module.modulePath) ? serve(serveOptions) : kExitBadInput;
+    if (*serveCommand) {
+        // The module's process tells the server why it does not load a module, as for
+        // any load that fails (the server checked the module it started with itself).
+        if (serveOptions.moduleProcess) {
+            server.session.module.refusal = refusalOf;
+            return serve(serveOptions);
+        }
+        return hostable(server.session.module.modulePath) ? serve(serveOptions) : kExitBadInput;
+    }
 #endif
     return checkOneCommand(oneName, oneOptions);
 }

@@ -1,6 +1,7 @@
 #include "seh_frame.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include <windows.h>
 
@@ -101,6 +102,18 @@ const char* accessVerb(std::uint32_t access) {
     }
 }
 
+// placeModuleAs's pair.
+char gLoadedName[MAX_PATH];
+char gShownName[MAX_PATH];
+
+bool sameFileName(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(*a) != lower(*b)) return false;
+    }
+    return *a == *b;
+}
+
 // "broken.dll+0x1456", or the bare address outside every module.
 std::string placeOf(const void* address) {
     char text[MAX_PATH + 32];
@@ -113,6 +126,7 @@ std::string placeOf(const void* address) {
         for (const char* c = path; *c; ++c) {
             if (*c == '\\' || *c == '/') name = c + 1;
         }
+        if (gLoadedName[0] != '\0' && sameFileName(name, gLoadedName)) name = gShownName;
         std::snprintf(text, sizeof text, "%s+0x%lX", name,
                       static_cast<unsigned long>(static_cast<const char*>(address) - reinterpret_cast<const char*>(module)));
     } else {
@@ -147,4 +161,11 @@ std::string describeSehFault(const seh_fault& fault) {
         std::snprintf(text, sizeof text, "structured exception 0x%08lX", static_cast<unsigned long>(fault.code));
     }
     return std::string(text) + " at " + placeOf(fault.address);
+}
+
+void placeModuleAs(const std::string& loadedName, const std::string& shownName) {
+    gLoadedName[0] = '\0';
+    if (loadedName.size() >= MAX_PATH || shownName.size() >= MAX_PATH) return;
+    std::memcpy(gShownName, shownName.c_str(), shownName.size() + 1);
+    std::memcpy(gLoadedName, loadedName.c_str(), loadedName.size() + 1);
 }

@@ -39,3 +39,10 @@ bool runInSehFrame(void (*body)(void*), void* context, seh_fault& fault);
 // A fault other than a C++ exception, in words with its place: "access violation
 // writing address 0x00000000 at broken.dll+0x1456", "integer division by zero at ...".
 std::string describeSehFault(const seh_fault& fault);
+
+// A fault inside the module loaded from a file named `loadedName` (no folder) is placed
+// as in `shownName`: a host that loads a private copy of a module names the module's
+// own file. Names are copied; one pair is kept, a later call replaces it (an empty
+// `loadedName` ends it); a name longer than MAX_PATH is not taken. Call before the
+// module is loaded, not while a call into it runs.
+void placeModuleAs(const std::string& loadedName, const std::string& shownName);

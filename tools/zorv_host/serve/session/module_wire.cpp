@@ -93,9 +93,10 @@ std::string idleMessage() { return "idle\n"; }
 
 std::string doneMessage(const done_answer& done) {
     std::string line = "done";
-    for (const bool value : {done.loaded, done.alive, done.crashed, done.skipped, done.parent, done.reply.has_value()}) {
-        flag(line, value);
-    }
+    flag(line, done.loaded);
+    flag(line, done.alive);
+    text(line, done.crashed);
+    for (const bool value : {done.skipped, done.parent, done.reply.has_value()}) flag(line, value);
     text(line, done.reply.value_or(""));
     text(line, done.loadError);
     text(line, done.error);
@@ -134,7 +135,7 @@ message readMessage(const std::string& line) {
         done_answer& done = read.done;
         bool hasReply = false;
         std::string reply;
-        if (!readFlag(fields[1], done.loaded) || !readFlag(fields[2], done.alive) || !readFlag(fields[3], done.crashed) ||
+        if (!readFlag(fields[1], done.loaded) || !readFlag(fields[2], done.alive) || !readText(fields[3], done.crashed) ||
             !readFlag(fields[4], done.skipped) || !readFlag(fields[5], done.parent) || !readFlag(fields[6], hasReply) ||
             !readText(fields[7], reply) || !readText(fields[8], done.loadError) || !readText(fields[9], done.error)) {
             return {};

@@ -9,6 +9,8 @@
 //                   done LOADED ALIVE CRASHED SKIPPED PARENT HAS_REPLY REPLY LOAD_ERROR
 //                        ERROR STATE COMMAND...              the request's answer
 //                   crash REPORT                             the crash report (crash_report.h)
+// CRASHED is a text: how the module crashed in the request and survived it (as on
+// Windows), in the trace's words; empty when it did not.
 // The first answer, to no request, is the start's (loaded, loadError, alive). Every
 // answer carries the host state's changes since the one before (a JSON Patch; none
 // when empty). A take "while alive" is taken only if the script still lives when it
@@ -33,7 +35,9 @@ struct done_answer {
     bool loaded = true;        // the start's: the module and its export were found
     std::string loadError;     // the start's: why not
     bool alive = false;        // the script lives
-    bool crashed = false;      // the module crashed in the request
+    // The module crashed in the request (and survived it, as on Windows): how, in the
+    // trace's words (live_session::crashReport); empty: it did not.
+    std::string crashed;
     bool skipped = false;      // a take "whileAlive" that found the script gone: not taken
     std::vector<std::string> commands;  // a take's: the commands the script sent for it
     bool parent = false;                // a take of a parent command, whose reply follows

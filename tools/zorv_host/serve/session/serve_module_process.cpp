@@ -15,6 +15,7 @@
 #include "scenario.h"
 #include "session.h"
 #include "module_wire.h"
+#include "private_module_copy.h"
 #include "text_escape.h"
 
 #if defined(_WIN32)
@@ -241,19 +242,28 @@ int runModuleProcess(const module_process_settings& settings, int in, int out) {
     armCrashReport(out, module_wire::kCrashPrefix, kExitCrashed);
     server_output output(out);
     trace log([&output](const trace_entry& entry) { output.add(module_wire::entryMessage(entry)); }, false);
-    live_session session(log, settings.modulePath, settings.scriptPath);
+    // The module is loaded from a copy of its own where loading holds its file (Windows),
+    // so that a new build can take its place; the script is told the path it was given.
+    // The copy outlives the session, which unloads the module.
+    const private_module_copy loaded(settings.modulePath);
+    const auto notLoaded = [&output, &loaded](const std::string& why) {
+        module_wire::done_answer failed;
+        failed.loaded = false;
+        failed.loadError = loaded.toldAsTheModule(why);
+        output.add(module_wire::doneMessage(failed));
+        output.flush();
+        return 0;
+    };
+    // The file checked is the one loaded, which no build changes any more.
+    if (const std::string refusal = settings.refusal ? settings.refusal(loaded.path()) : ""; !refusal.empty()) {
+        return notLoaded(refusal);
+    }
+    live_session session(log, loaded.path(), settings.scriptPath);
     session.onModuleCall([&output](const std::string& what) {
         noteModuleCall(readableText(what));
         output.callBegins(module_wire::callMessage(what));
     });
-    if (!session.moduleLoaded()) {
-        module_wire::done_answer failed;
-        failed.loaded = false;
-        failed.loadError = session.loadError();
-        output.add(module_wire::doneMessage(failed));
-        output.flush();
-        return 0;
-    }
+    if (!session.moduleLoaded()) return notLoaded(session.loadError());
     session.host().describePanels(settings.hostDescriptions);
     // The server keeps the session; this process holds one action's commands at a time.
     session.host().keepOnlyActionCommands();
@@ -286,7 +296,7 @@ int runModuleProcess(const module_process_settings& settings, int in, int out) {
             done.state = figuresChanged(session, shown);
         }
         done.alive = session.scriptAlive();
-        done.crashed = session.crashed();
+        done.crashed = session.crashReport();
         output.add(module_wire::doneMessage(done));
     };
     outOfTheModule();
@@ -334,7 +344,10 @@ int runModuleProcess(const module_process_settings& settings, int in, int out) {
 // ---- the server's side ----
 
 module_process::module_process(const module_process_settings& settings, entry_sink onEntry)
-    : onEntry_(std::move(onEntry)), callLimit_(settings.callLimit), abandon_(settings.abandon) {
+    : modulePath_(settings.modulePath),
+      onEntry_(std::move(onEntry)),
+      callLimit_(settings.callLimit),
+      abandon_(settings.abandon) {
     std::vector<std::string> arguments{"serve", settings.modulePath, "--module-process"};
     if (!settings.scriptPath.empty()) arguments.insert(arguments.end(), {"--path", settings.scriptPath});
     for (const std::string& file : settings.panelFiles) arguments.insert(arguments.end(), {"--panel", file});
@@ -352,7 +365,13 @@ module_process::module_process(const module_process_settings& settings, entry_si
 module_process::~module_process() {
     child_->closeInput();
     drain();
-    // The child's destructor gives the process a while to end, then ends it.
+    if (!child_->started()) return;
+    // The process is given a while to end, then ended; then the copy of the module it
+    // loaded goes, even when the process could not remove it (ended outright, or kept the
+    // module loaded after a crash). Its handle, held until the child goes, keeps its id
+    // from any other process until then.
+    if (!child_->waitForExit(std::chrono::milliseconds(500))) child_->end();
+    private_module_copy::removeCopyOf(modulePath_, child_->id());
 }
 
 bool module_process::readLine(std::string& line, std::chrono::steady_clock::time_point deadline, bool draining) {
@@ -507,7 +526,7 @@ std::optional<module_wire::done_answer> module_process::answer(bool timed) {
                     }
                     message.done.state = nullptr;
                 }
-                if (message.done.crashed) end("the module crashed, during " + shortened(during_));
+                if (!message.done.crashed.empty()) end(message.done.crashed);
                 return std::move(message.done);
             case module_wire::message::kind::unknown: break;
         }

@@ -40,6 +40,10 @@ struct module_process_settings {
     // The longest a call into the module may take (from a request, or from the start of
     // a call, to the end of the module's calls; not what the host does after them).
     std::chrono::milliseconds callLimit{10000};
+    // The module's process's: why this host does not load the module file it is given,
+    // in words that name that file; the empty text when it may (then the load says
+    // what else is wrong). None: every module is loaded.
+    std::function<std::string(const std::string& file)> refusal;
     // Set by the server when it stops: a call still waited for is given up at once.
     std::shared_ptr<std::atomic<bool>> abandon = std::make_shared<std::atomic<bool>>(false);
 };
@@ -117,6 +121,7 @@ private:
     void end(const std::string& why);
     std::string exitDescription();
 
+    std::string modulePath_;
     entry_sink onEntry_;
     std::chrono::milliseconds callLimit_;
     std::shared_ptr<std::atomic<bool>> abandon_;
