@@ -101,6 +101,9 @@ struct fault_case {
     std::vector<std::string> lines;
     std::size_t failing;       // the action, counted from 1, whose fault ends the process
     const char* failureStart;  // how its failure begins
+    // On Windows the call guard survives a crash: the action is answered, its crash
+    // told, and then the process ends.
+    bool answeredOnWindows;
 };
 
 class ServeAheadFault : public ::testing::TestWithParam<fault_case> {};
@@ -115,7 +118,11 @@ TEST_P(ServeAheadFault, NamesTheActionItHappenedIn) {
     for (std::size_t i = 1; i < row.failing; ++i) {
         ASSERT_TRUE(process.takeSent()) << "action " << i << ": " << process.failure();
     }
+#if defined(_WIN32)
+    EXPECT_EQ(process.takeSent().has_value(), row.answeredOnWindows);
+#else
     EXPECT_FALSE(process.takeSent());
+#endif
     EXPECT_FALSE(process.running());
 #if defined(__SANITIZE_ADDRESS__)
     // The sanitizer's report of a crash ends the process before the module's report.
@@ -126,12 +133,18 @@ TEST_P(ServeAheadFault, NamesTheActionItHappenedIn) {
     EXPECT_EQ(process.sentAhead(), 0u);
 }
 
+#if defined(_WIN32)
+constexpr const char* kCrashOfTheThird = "the module crashed in notify (kind 8): access violation writing address 0x00000000 at ";
+#else
+constexpr const char* kCrashOfTheThird = "the module crashed (SIGSEGV) during event 3: notify 8 null";
+#endif
+
 INSTANTIATE_TEST_SUITE_P(
     Faults, ServeAheadFault,
     ::testing::Values(fault_case{"crash", ZORV_CRASHING_MODULE, {"integer 1", "integer 2", "notify 8 null", "integer 3"}, 3,
-                                 "the module crashed (SIGSEGV) during event 3: notify 8 null"},
+                                 kCrashOfTheThird, true},
                       fault_case{"hang", ZORV_HANGING_MODULE, {"status 1 1 a", "pointer", "integer 7", "status 1 2 b"}, 3,
-                                 "the module did not return within 0.5 s, during event 3: integer 7"}),
+                                 "the module did not return within 0.5 s, during event 3: integer 7", false}),
     test_rows::rowName<fault_case>);
 
 // The page's events, taken one by one (take) and together (takeEvents) by two sessions
