@@ -41,28 +41,26 @@ def load(path):
     return data["context"], runs
 
 
+def round_quartiles(ours, other, combine, shown, say):
+    """Quartiles (q1, median, q3) of combine(ours, other), taken within each round."""
+    a, b = ROUNDS.get(ours["run_name"], []), ROUNDS.get(other["run_name"], [])
+    values = [combine(x, y) for x, y in zip(a, b)] or [combine(ns(ours), ns(other))]
+    if len(values) < 2:
+        return values[0], values[0], values[0]
+    q1, median, q3 = statistics.quantiles(values, n=4, method="inclusive")
+    print(f"{ours['run_name']} {say} {other['run_name']}: median {shown(median)}, quartiles {shown(q1)} to "
+          f"{shown(q3)} over {len(values)} rounds")
+    return q1, median, q3
+
+
 def spread(ours, peer):
     """Quartiles (q1, median, q3) of ours / peer, taken within each round."""
-    a, b = ROUNDS.get(ours["run_name"], []), ROUNDS.get(peer["run_name"], [])
-    ratios = [x / y for x, y in zip(a, b)] or [ns(ours) / ns(peer)]
-    if len(ratios) < 2:
-        return ratios[0], ratios[0], ratios[0]
-    q1, median, q3 = statistics.quantiles(ratios, n=4, method="inclusive")
-    print(f"{ours['run_name']} / {peer['run_name']}: median {median:.2f}x, quartiles {q1:.2f}x to {q3:.2f}x "
-          f"over {len(ratios)} rounds")
-    return q1, median, q3
+    return round_quartiles(ours, peer, lambda x, y: x / y, lambda v: f"{v:.2f}x", "/")
 
 
 def difference_spread(ours, base):
     """Quartiles (q1, median, q3) of ours - base in ns, taken within each round."""
-    a, b = ROUNDS.get(ours["run_name"], []), ROUNDS.get(base["run_name"], [])
-    differences = [x - y for x, y in zip(a, b)] or [ns(ours) - ns(base)]
-    if len(differences) < 2:
-        return differences[0], differences[0], differences[0]
-    q1, median, q3 = statistics.quantiles(differences, n=4, method="inclusive")
-    print(f"{ours['run_name']} - {base['run_name']}: median {median:,.0f} ns, quartiles {q1:,.0f} to {q3:,.0f} ns "
-          f"over {len(differences)} rounds")
-    return q1, median, q3
+    return round_quartiles(ours, base, lambda x, y: x - y, lambda v: f"{v:,.0f} ns", "-")
 
 
 RECORDER = "BM_Recorder_ButtonPress/16/iterations:200000"
