@@ -9,8 +9,8 @@
 // runner), from fresh servers, the memory (VmHWM and VmRSS) of serve and of its module
 // process after 1,000,000 presses and after 300 sets of a 1 MB text, after downloading
 // each session's scenario (whose action lines are counted) and after Unload: a second
-// table.
-//   zorv_serve_load [--through RUNNER] [--title TITLE] ZORV_HOST MODULE OUT [ROUNDS]
+// table (left out with --no-memory, for quick comparisons of the rates; it takes minutes).
+//   zorv_serve_load [--through RUNNER] [--title TITLE] [--no-memory] ZORV_HOST MODULE OUT [ROUNDS]
 // RUNNER starts the host (`RUNNER ZORV_HOST serve ...`: a build's wine-run.sh for
 // zorv-host.exe, measured by this same client over loopback); TITLE heads the table.
 // Every wait is bounded; the server (with whatever its runner started) is stopped at
@@ -406,16 +406,19 @@ std::vector<memory_row> memoryAfterLongSessions(const std::string& host, const s
 int main(int argc, char** argv) {
     std::string runner, title = "serve, over loopback";
     std::vector<char*> positional;
+    bool memory = true;
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
-        if ((word == "--through" || word == "--title") && i + 1 < argc) {
+        if (word == "--no-memory") {
+            memory = false;
+        } else if ((word == "--through" || word == "--title") && i + 1 < argc) {
             (word == "--through" ? runner : title) = argv[++i];
         } else {
             positional.push_back(argv[i]);
         }
     }
     if (positional.size() < 3) {
-        std::fprintf(stderr, "usage: zorv_serve_load [--through RUNNER] [--title TITLE] ZORV_HOST MODULE OUT [ROUNDS]\n");
+        std::fprintf(stderr, "usage: zorv_serve_load [--through RUNNER] [--title TITLE] [--no-memory] ZORV_HOST MODULE OUT [ROUNDS]\n");
         return 2;
     }
     const int rounds = positional.size() > 3 ? std::max(1, std::atoi(positional[3])) : 5;
@@ -454,7 +457,7 @@ int main(int argc, char** argv) {
     out << "}\n";
     // Memory: a table of its own, from fresh native servers (a runner's processes are
     // not serve's own).
-    if (runner.empty()) {
+    if (runner.empty() && memory) {
         std::printf("\n| serve's memory, after | serve, peak (VmHWM) | serve, now (VmRSS) | module process, peak | "
                     "module process, now |\n|---|---:|---:|---:|---:|\n");
         for (const memory_row& row : memoryAfterLongSessions(positional[0], positional[1])) {

@@ -109,6 +109,7 @@ void appendReadable(std::string& out, const std::string& text, std::size_t longe
 }  // namespace
 
 std::string shortened(const std::string& text, std::size_t longest) {
+    if (text.size() <= longest) return text;
     const cut_text cut = cutForReading(text, longest);
     return std::string(cut.head, cut.headLength) + cut.note + std::string(cut.tail, cut.tailLength);
 }

@@ -15,6 +15,8 @@
 namespace {
 
 constexpr std::size_t kKeptProblems = 200;
+// The line buffer a session writes its files' lines with stays this small between lines.
+constexpr std::size_t kWritingKept = 64 << 10;
 // A reload lists this many of the actions that now send other commands, and counts the rest.
 constexpr std::size_t kListedDifferences = 100;
 
@@ -71,7 +73,7 @@ private:
 serve_session::serve_session(serve_session_settings settings)
     : settings_(std::move(settings)),
       log_([this](const trace_entry& entry) { keep(entry); }, false),
-      goldenLog_([this](const trace_entry& entry) { golden_.append(textLine(entry)); }, false) {
+      goldenLog_([this](const trace_entry& entry) { writeGolden(entry); }, false) {
     if (settings_.keptEntries == 0) settings_.keptEntries = 1;
     if (!settings_.traceFile.empty()) {
         traceFile_ = std::fopen(settings_.traceFile.c_str(), "wb");
@@ -170,8 +172,21 @@ void serve_session::startProcess() {
     if (traceFile_) std::fflush(traceFile_);
 }
 
+void serve_session::writeGolden(const trace_entry& entry) {
+    writing_.clear();
+    appendTextLine(writing_, entry);
+    golden_.append(writing_);
+    keepWritingSmall();
+}
+
+void serve_session::keepWritingSmall() {
+    // A long text's line (a set of a large text) is not held on to.
+    if (writing_.capacity() > kWritingKept) std::string().swap(writing_);
+}
+
 void serve_session::recordExpectation(const scenario_action& expectation) {
-    scenario_.append(formatScenarioLine(expectation) + "\n");
+    scenario_.append(formatScenarioLine(expectation));
+    scenario_.append("\n");
     goldenLog_.add(trace_kind::expect, expectationEntryText(expectation), "", true);
 }
 
@@ -196,8 +211,18 @@ void serve_session::noteLaterLife(const char* comment) {
 }
 
 void serve_session::appendLife(spill_file& life, const std::string& line, const std::vector<std::string>& commands) {
-    life.append(std::string(1, kActionMark) + " " + line + "\n");
-    for (const std::string& command : commands) life.append(std::string(1, kCommandMark) + " " + escapeText(command) + "\n");
+    const char action[] = {kActionMark, ' '};
+    life.append({action, sizeof action});
+    life.append(line);
+    life.append("\n");
+    const char caused[] = {kCommandMark, ' '};
+    for (const std::string& command : commands) {
+        writing_.assign(caused, sizeof caused);
+        appendEscaped(writing_, command.data(), command.size());
+        writing_ += '\n';
+        life.append(writing_);
+    }
+    keepWritingSmall();
 }
 
 void serve_session::forgetLife() {
@@ -464,7 +489,10 @@ nlohmann::json serve_session::play(const page_event& taken, const std::string* s
         if (traceFile_) std::fflush(traceFile_);
         return entriesFrom(first);
     }
-    if (recording_) scenario_.append(line + "\n");
+    if (recording_) {
+        scenario_.append(line);
+        scenario_.append("\n");
+    }
     if (!done || !process_->running()) {
         if (!done) {
             lost();

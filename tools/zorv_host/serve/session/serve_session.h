@@ -113,6 +113,10 @@ public:
 private:
     // An entry of the module's process: the golden trace's too while the scenario records.
     void processEntry(trace_entry entry);
+    // An entry of the golden trace, as its text line, to its file.
+    void writeGolden(const trace_entry& entry);
+    // Lets go of the line buffer when a long line made it large.
+    void keepWritingSmall();
     // take() of an event read already; `sentAhead`: its action was sent ahead as that line.
     nlohmann::json play(const page_event& taken, const std::string* sentAhead);
     void keep(const trace_entry& entry);
@@ -134,7 +138,7 @@ private:
     // A later life than the scenario's begins: the scenario says where it stopped, once.
     void noteLaterLife(const char* comment);
     // An action of the script's life, with the commands it caused, to `life`.
-    static void appendLife(spill_file& life, const std::string& line, const std::vector<std::string>& commands);
+    void appendLife(spill_file& life, const std::string& line, const std::vector<std::string>& commands);
     spill_file& life() { return lives_[currentLife_]; }
     // The script's life is over: its actions go, and so does the module's process.
     void forgetLife();
@@ -162,6 +166,9 @@ private:
     // the one a reload writes the new build's replay into.
     spill_file lives_[2];
     int currentLife_ = 0;
+    // The line being written to a file (a golden trace entry's text, an escaped
+    // command), kept from one to the next so that writing one allocates nothing.
+    std::string writing_;
     std::size_t lifeActions_ = 0;
     nlohmann::json lastHost_;            // the host state the ended process left
     nlohmann::json reload_;              // the latest reload's outcome, or null

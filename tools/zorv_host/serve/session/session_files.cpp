@@ -21,6 +21,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A spill file's buffer: the system is asked to write once for many entries' lines.
+constexpr std::size_t kSpillBuffer = 64 << 10;
+
 constexpr const char* kPrefix = "zorv-serve-";
 
 #if defined(_WIN32)
@@ -106,8 +109,12 @@ bool spill_file::open(const std::string& path) {
     size_ = 0;
     error_.clear();
     file_ = std::fopen(path.c_str(), "wb");
-    if (!file_) error_ = "cannot write " + path;
-    return file_ != nullptr;
+    if (!file_) {
+        error_ = "cannot write " + path;
+        return false;
+    }
+    std::setvbuf(file_, nullptr, _IOFBF, kSpillBuffer);
+    return true;
 }
 
 void spill_file::close() {
@@ -115,7 +122,7 @@ void spill_file::close() {
     file_ = nullptr;
 }
 
-void spill_file::append(const std::string& text) {
+void spill_file::append(std::string_view text) {
     if (!file_) return;
     if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() && error_.empty()) {
         error_ = "cannot write " + path_ + " (is the disk full?)";
@@ -131,7 +138,11 @@ void spill_file::clear() {
     if (!file_) return;
     // Reopened empty: the system takes the bytes back at once.
     file_ = std::freopen(path_.c_str(), "wb", file_);
-    if (!file_ && error_.empty()) error_ = "cannot write " + path_;
+    if (file_) {
+        std::setvbuf(file_, nullptr, _IOFBF, kSpillBuffer);
+    } else if (error_.empty()) {
+        error_ = "cannot write " + path_;
+    }
     size_ = 0;
 }
 

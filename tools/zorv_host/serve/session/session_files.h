@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 class session_folder {
 public:
@@ -45,8 +46,9 @@ public:
     bool open(const std::string& path);
     void close();
     bool isOpen() const { return file_ != nullptr; }
-    // Appends `text` (its lines with their ends); a failed write sets error().
-    void append(const std::string& text);
+    // Appends `text` (its lines with their ends, or a piece of a line); a failed write
+    // sets error(). What is appended waits in a buffer of the file's own until flush().
+    void append(std::string_view text);
     // Hands what was appended to the system, so that readers see it.
     void flush();
     // Empties the file.
